@@ -1,6 +1,9 @@
 #include "core/widgets/elided_label.h"
 
 #include <QEvent>
+#include <QFontMetricsF>
+
+#include <cmath>
 
 QString plainTextToolTip(const QString& text) {
     if (text.isEmpty())
@@ -27,7 +30,7 @@ void ElidedLabel::setFullText(const QString& text) {
 QSize ElidedLabel::sizeHint() const {
     const QFontMetrics fm(font());
     const QMargins m = contentsMargins();
-    return {fm.horizontalAdvance(fullText_) + m.left() + m.right() + 2 * margin(),
+    return {fullWidth() + m.left() + m.right() + 2 * margin(),
             fm.height() + m.top() + m.bottom() + 2 * margin()};
 }
 
@@ -36,6 +39,11 @@ QSize ElidedLabel::minimumSizeHint() const {
     const QMargins m = contentsMargins();
     return {fm.horizontalAdvance(QStringLiteral("…")) + m.left() + m.right(),
             fm.height() + m.top() + m.bottom() + 2 * margin()};
+}
+
+int ElidedLabel::fullWidth() const {
+    // Rounded up, so that a label given exactly its size hint shows its whole text.
+    return static_cast<int>(std::ceil(QFontMetricsF(font()).horizontalAdvance(fullText_)));
 }
 
 void ElidedLabel::resizeEvent(QResizeEvent* event) {
@@ -50,9 +58,9 @@ void ElidedLabel::changeEvent(QEvent* event) {
 }
 
 void ElidedLabel::relayout() {
-    const QFontMetrics fm(font());
     const int room = contentsRect().width() - 2 * margin();
-    const QString shown = fm.elidedText(fullText_, Qt::ElideRight, qMax(0, room));
+    const QString shown = fullWidth() <= room ? fullText_
+                                              : QFontMetrics(font()).elidedText(fullText_, Qt::ElideRight, qMax(0, room));
     if (shown != text())
         QLabel::setText(shown);
     setToolTip(shown == fullText_ ? QString() : plainTextToolTip(fullText_));

@@ -27,6 +27,7 @@ protected:
 
 private:
     void relayout();
+    int fullWidth() const;
 
     QString fullText_;
 };

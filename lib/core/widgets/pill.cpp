@@ -4,9 +4,12 @@
 #include "core/widgets/glyphs.h"
 
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QHelpEvent>
 #include <QPainter>
 #include <QToolTip>
+
+#include <cmath>
 
 Pill::Pill(const QString& text, const QColor& color, const QIcon& icon, bool compact, QWidget* parent)
     : QWidget(parent), text_(text), color_(color), icon_(icon), compact_(compact) {
@@ -54,7 +57,7 @@ int Pill::iconBlock() const { return icon_.isNull() ? 0 : iconSide() + (text_.is
 QSize Pill::sizeHint() const {
     const QFontMetrics fm(pillFont());
     const int h = qMax(fm.height(), icon_.isNull() ? 0 : iconSide()) + 2 * vPad();
-    const int w = 2 * hPad() + iconBlock() + fm.horizontalAdvance(text_);
+    const int w = 2 * hPad() + iconBlock() + textWidth();
     return {qMax(w, h), h};
 }
 
@@ -72,10 +75,16 @@ QRect Pill::pillRect() const {
     return QRect(0, (height() - h) / 2, w, h);
 }
 
+int Pill::textWidth() const {
+    // Rounded up: a width rounded down would make the full text look one pixel too wide to fit.
+    return static_cast<int>(std::ceil(QFontMetricsF(pillFont()).horizontalAdvance(text_)));
+}
+
 QString Pill::shownText() const {
-    const QFontMetrics fm(pillFont());
     const int room = pillRect().width() - 2 * hPad() - iconBlock();
-    return fm.elidedText(text_, Qt::ElideRight, qMax(0, room));
+    if (textWidth() <= room)
+        return text_;
+    return QFontMetrics(pillFont()).elidedText(text_, Qt::ElideRight, qMax(0, room));
 }
 
 void Pill::paintEvent(QPaintEvent*) {

@@ -40,6 +40,7 @@ private:
     int iconSide() const { return compact_ ? 12 : 14; }
     int iconGap() const { return 4; }
     int iconBlock() const;
+    int textWidth() const;
     QRect pillRect() const;
     void refresh();
 

@@ -44,7 +44,6 @@ QLabel* makeLabel(const QString& text, QWidget* parent) {
     label->setText(text);
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    label->setMaximumWidth(420);
     label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     return label;
 }
@@ -74,7 +73,7 @@ StateMessage::StateMessage(const QIcon& icon, const QString& title, const QStrin
     QPalette titlePalette = title_->palette();
     titlePalette.setColor(QPalette::WindowText, VP::text);
     title_->setPalette(titlePalette);
-    column->addWidget(title_, 0, Qt::AlignHCenter);
+    column->addWidget(title_); // full width: a wrapped label needs it to find its height
 
     subtitle_ = makeLabel(subtitle, this);
     QFont subFont = font();
@@ -84,7 +83,7 @@ StateMessage::StateMessage(const QIcon& icon, const QString& title, const QStrin
     subPalette.setColor(QPalette::WindowText, QColor(0x5B, 0x65, 0x77));
     subtitle_->setPalette(subPalette);
     column->addSpacing(compact ? 4 : 6);
-    column->addWidget(subtitle_, 0, Qt::AlignHCenter);
+    column->addWidget(subtitle_);
     subtitle_->setVisible(!subtitle.isEmpty());
 
     if (action_) {
