@@ -36,13 +36,15 @@ QString queryValueText(const QVariant& v) {
 
 bool isTransportError(QNetworkReply::NetworkError e) {
     const int code = static_cast<int>(e);
-    // 1..199: connection and proxy failures; 301..399: protocol failures. The 2xx/4xx ranges of
-    // NetworkError describe HTTP statuses, which the status rule decides on its own.
-    return (code >= 1 && code <= 199) || (code >= 301 && code <= 399);
+    // 1..199: connection and proxy failures; unknown protocol and broken protocol exchanges.
+    // Every other NetworkError describes an HTTP status (400 is "invalid operation"), which the
+    // status rule decides on its own.
+    return (code >= 1 && code <= 199) || e == QNetworkReply::ProtocolUnknownError ||
+           e == QNetworkReply::ProtocolFailure;
 }
 
-QHttpMultiPart* buildMultipart(const MultipartBody& body, QObject* parent) {
-    auto* multi = new QHttpMultiPart(QHttpMultiPart::FormDataType, parent);
+std::unique_ptr<QHttpMultiPart> buildMultipart(const MultipartBody& body) {
+    auto multi = std::make_unique<QHttpMultiPart>(QHttpMultiPart::FormDataType);
     for (const auto& [name, value] : body.fields) {
         QHttpPart part;
         part.setHeader(QNetworkRequest::ContentDispositionHeader,
@@ -60,7 +62,7 @@ QHttpMultiPart* buildMultipart(const MultipartBody& body, QObject* parent) {
         if (!file.data.isEmpty() || file.path.isEmpty()) {
             part.setBody(file.data);
         } else {
-            auto* device = new QFile(file.path, multi);
+            auto* device = new QFile(file.path, multi.get());
             if (!device->open(QIODevice::ReadOnly))
                 throw ApiException(QStringLiteral("NETWORK"), l10n::tr("api.offline"));
             part.setBodyDevice(device);
@@ -182,9 +184,9 @@ QCoro::Task<Api::Raw> Api::send(QString method, QString path, QMap<QString, QStr
             req.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
         reply = nam->sendCustomRequest(req, method.toUtf8(), bytes);
     } else if (const auto* multi = std::get_if<MultipartBody>(&body)) {
-        QHttpMultiPart* parts = buildMultipart(*multi, nullptr);
-        reply = nam->sendCustomRequest(req, method.toUtf8(), parts);
-        parts->setParent(reply);
+        std::unique_ptr<QHttpMultiPart> parts = buildMultipart(*multi);
+        reply = nam->sendCustomRequest(req, method.toUtf8(), parts.get());
+        parts.release()->setParent(reply);
     } else {
         reply = nam->sendCustomRequest(req, method.toUtf8());
     }

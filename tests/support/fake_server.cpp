@@ -200,6 +200,8 @@ void FakeServer::onConnection() {
 void FakeServer::process(QTcpSocket* socket) {
     QByteArray& buffer = buffers_[socket];
     buffer += socket->readAll();
+    if (qEnvironmentVariableIsSet("FAKE_SERVER_DEBUG"))
+        qDebug("fake server: %lld bytes buffered", static_cast<long long>(buffer.size()));
     for (;;) {
         const qsizetype headerEnd = buffer.indexOf("\r\n\r\n");
         if (headerEnd < 0)
@@ -239,6 +241,8 @@ void FakeServer::process(QTcpSocket* socket) {
         if (req.header("content-type").startsWith("multipart/"))
             req.parts = parseMultipart(req.header("content-type"), req.body);
 
+        if (qEnvironmentVariableIsSet("FAKE_SERVER_DEBUG"))
+            qDebug("fake server: %s %s", qPrintable(req.method), qPrintable(req.path));
         requests_.append(req);
         Q_EMIT requestReceived(req);
 

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <qcoro/qcorotask.h>
+
+#include <QEventLoop>
+
+#include <exception>
+#include <optional>
+#include <type_traits>
+
+// Runs a task to its end on a nested event loop and answers its result, re-raising its exception.
+// (QCoro::waitFor never returns when the task raises: use this in tests instead.)
+template <typename T>
+T awaitTask(QCoro::Task<T> task) {
+    QEventLoop loop;
+    bool done = false;
+    std::exception_ptr error;
+    if constexpr (std::is_void_v<T>) {
+        auto runner = [&]() -> QCoro::Task<> {
+            try {
+                co_await std::move(task);
+            } catch (...) {
+                error = std::current_exception();
+            }
+            done = true;
+            loop.quit();
+        };
+        auto running = runner();
+        if (!done)
+            loop.exec();
+        if (error)
+            std::rethrow_exception(error);
+    } else {
+        std::optional<T> result;
+        auto runner = [&]() -> QCoro::Task<> {
+            try {
+                result.emplace(co_await std::move(task));
+            } catch (...) {
+                error = std::current_exception();
+            }
+            done = true;
+            loop.quit();
+        };
+        auto running = runner();
+        if (!done)
+            loop.exec();
+        if (error)
+            std::rethrow_exception(error);
+        return std::move(*result);
+    }
+}
