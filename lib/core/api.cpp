@@ -221,6 +221,16 @@ QCoro::Task<Api::Raw> Api::send(QString method, QString path, QMap<QString, QStr
     const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QNetworkReply::NetworkError error = reply->error();
     raw.body = reply->readAll();
+    // A connection that closed before the announced body had arrived is a transport failure,
+    // even when the HTTP stack reports the short body as complete.
+    bool truncated = false;
+    const QByteArray announced = reply->rawHeader("Content-Length");
+    const QByteArray encoding = reply->rawHeader("Content-Encoding").trimmed().toLower();
+    if (!announced.isEmpty() && (encoding.isEmpty() || encoding == "identity")) {
+        bool ok = false;
+        const qint64 expected = announced.trimmed().toLongLong(&ok);
+        truncated = ok && raw.body.size() < expected && method != QLatin1String("HEAD");
+    }
     reply->deleteLater();
 
     if (timedOut) {
@@ -231,7 +241,7 @@ QCoro::Task<Api::Raw> Api::send(QString method, QString path, QMap<QString, QStr
         raw.failure = Failure::Timeout;
         co_return raw;
     }
-    if (isTransportError(error) || !statusAttr.isValid()) {
+    if (isTransportError(error) || !statusAttr.isValid() || truncated) {
         raw.failure = Failure::Other;
         co_return raw;
     }
