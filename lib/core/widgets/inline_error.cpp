@@ -6,7 +6,6 @@
 #include "l10n/l10n.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
@@ -16,6 +15,18 @@ const QColor kStripFill{0xFE, 0xF2, 0xF2};
 const QColor kStripBorder{0xFB, 0xD5, 0xD5};
 const QColor kButtonText{0xB9, 0x1C, 0x1C};
 constexpr int kIconSide = 18;
+
+// The error symbol, drawn at paint time so that it is sharp on whichever screen shows it.
+class ErrorSymbol : public QWidget {
+public:
+    explicit ErrorSymbol(QWidget* parent) : QWidget(parent) { setFixedSize(kIconSide, kIconSide); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.drawPixmap(0, 0, tintedPixmap(glyphIcon(Glyph::error), size(), VP::error, devicePixelRatioF()));
+    }
+};
 } // namespace
 
 InlineError::InlineError(const QString& message, std::function<void()> onRetry, QWidget* parent)
@@ -27,10 +38,7 @@ InlineError::InlineError(const QString& message, std::function<void()> onRetry, 
     row->setContentsMargins(12, 6, 6, 6);
     row->setSpacing(8);
 
-    auto* icon = new QLabel(this);
-    icon->setPixmap(tintedPixmap(glyphIcon(Glyph::error), QSize(kIconSide, kIconSide), VP::error, devicePixelRatioF()));
-    icon->setFixedSize(kIconSide, kIconSide);
-    row->addWidget(icon, 0, Qt::AlignVCenter);
+    row->addWidget(new ErrorSymbol(this), 0, Qt::AlignVCenter);
 
     label_ = new ElidedLabel(QString(), this);
     QFont textFont = font();
