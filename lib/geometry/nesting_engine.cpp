@@ -28,6 +28,75 @@ std::int64_t positiveMod64(std::int64_t v, std::int64_t m) {
     return r < 0 ? r + m : r;
 }
 
+// Narrows [lo, hi] to the q for which `holds` is true, where `holds` is monotone in q: with
+// slope > 0 it holds from some q upwards, with slope < 0 up to some q, with slope 0 everywhere or
+// nowhere. `threshold / slope` estimates the boundary; the exact test settles it.
+template <typename Holds>
+void narrowRun(std::int64_t& lo, std::int64_t& hi, double slope, double threshold, const Holds& holds) {
+    if (lo > hi) {
+        return;
+    }
+    if (slope == 0) {
+        if (!holds(lo)) {
+            hi = lo - 1;
+        }
+        return;
+    }
+    const double estimate = threshold / slope;
+    if (slope > 0) {
+        // holds for q >= t: find the smallest such t in [lo, hi + 1].
+        std::int64_t t = lo;
+        if (std::isfinite(estimate)) {
+            t = std::int64_t(std::clamp(std::ceil(estimate), double(lo), double(hi + 1)));
+        }
+        while (t <= hi && !holds(t)) {
+            ++t;
+        }
+        while (t > lo && holds(t - 1)) {
+            --t;
+        }
+        lo = t;
+    } else {
+        // holds for q <= t: find the largest such t in [lo - 1, hi].
+        std::int64_t t = hi;
+        if (std::isfinite(estimate)) {
+            t = std::int64_t(std::clamp(std::floor(estimate), double(lo - 1), double(hi)));
+        }
+        while (t >= lo && !holds(t)) {
+            --t;
+        }
+        while (t < hi && holds(t + 1)) {
+            ++t;
+        }
+        hi = t;
+    }
+}
+
+// A span [s, e) as one sortable word, start first (spans with equal starts may come in any order).
+std::int64_t pack(std::int32_t s, std::int32_t e) {
+    return std::int64_t(s) * 4294967296LL + std::int64_t(std::uint32_t(e));
+}
+
+// Sorts packed spans by start and merges overlapping or touching ones into `out`.
+void mergePacked(std::vector<std::int64_t>& packed, SpanRow& out) {
+    out.clear();
+    if (packed.empty()) {
+        return;
+    }
+    std::sort(packed.begin(), packed.end());
+    out.reserve(2 * packed.size());
+    for (const std::int64_t key : packed) {
+        const auto s = std::int32_t(key >> 32);
+        const auto e = std::int32_t(std::uint32_t(key & 0xffffffffLL));
+        if (!out.empty() && out.back() >= s) {
+            out.back() = std::max(out.back(), e);
+        } else {
+            out.push_back(s);
+            out.push_back(e);
+        }
+    }
+}
+
 struct Edge {
     double px, py, qx, qy;
     double minY, maxY;
@@ -54,26 +123,13 @@ std::int64_t Raster::area() const {
 }
 
 SpanRow merge(std::vector<std::int32_t> spans) {
+    std::vector<std::int64_t> packed;
+    packed.reserve(spans.size() / 2);
+    for (std::size_t k = 0; k + 1 < spans.size(); k += 2) {
+        packed.push_back(pack(spans[k], spans[k + 1]));
+    }
     SpanRow out;
-    const std::size_t n = spans.size() / 2;
-    if (n == 0) {
-        return out;
-    }
-    std::vector<std::pair<std::int32_t, std::int32_t>> pairs(n);
-    for (std::size_t k = 0; k < n; ++k) {
-        pairs[k] = {spans[2 * k], spans[2 * k + 1]};
-    }
-    std::sort(pairs.begin(), pairs.end(),
-              [](const auto& a, const auto& b) { return a.first < b.first; });
-    out.reserve(2 * n);
-    for (const auto& [s, e] : pairs) {
-        if (!out.empty() && out.back() >= s) {
-            out.back() = std::max(out.back(), e);
-        } else {
-            out.push_back(s);
-            out.push_back(e);
-        }
-    }
+    mergePacked(packed, out);
     return out;
 }
 
@@ -99,7 +155,7 @@ RasterPtr rasterize(const QList<NestRing>& rings, double height, double cell) {
 
     std::vector<double> spansMm;
     std::vector<double> crossings;
-    std::vector<std::int32_t> columns;
+    std::vector<std::int64_t> columns;
     for (int i = 0; i < n; ++i) {
         const double y0 = i * cell;
         const double y1 = std::min(height, (i + 1) * cell);
@@ -138,14 +194,13 @@ RasterPtr rasterize(const QList<NestRing>& rings, double height, double cell) {
             }
         }
         columns.clear();
-        columns.reserve(spansMm.size());
+        columns.reserve(spansMm.size() / 2);
         for (std::size_t k = 0; k + 1 < spansMm.size(); k += 2) {
             const int c0 = int(std::floor(spansMm[k] / cell));
             const int c1 = std::max(c0 + 1, int(std::ceil(spansMm[k + 1] / cell)));
-            columns.push_back(c0);
-            columns.push_back(c1);
+            columns.push_back(pack(c0, c1));
         }
-        out->rows[std::size_t(i)] = merge(columns);
+        mergePacked(columns, out->rows[std::size_t(i)]);
     }
     return out;
 }
@@ -161,7 +216,7 @@ RasterPtr dilate(const RasterPtr& raster, int g) {
     out->rows.resize(std::size_t(outRows));
     int prevFrom = -1;
     int prevTo = -2;
-    std::vector<std::int32_t> spans;
+    std::vector<std::int64_t> spans;
     for (int o = 0; o < outRows; ++o) {
         // Output row top - g + o gathers input rows (o - 2g) .. o, relative to the input's top.
         const int from = std::max(0, o - 2 * g);
@@ -176,11 +231,10 @@ RasterPtr dilate(const RasterPtr& raster, int g) {
         for (int k = from; k <= to; ++k) {
             const SpanRow& row = raster->rows[std::size_t(k)];
             for (std::size_t s = 0; s + 1 < row.size(); s += 2) {
-                spans.push_back(row[s] - g);
-                spans.push_back(row[s + 1] + g);
+                spans.push_back(pack(row[s] - g, row[s + 1] + g));
             }
         }
-        out->rows[std::size_t(o)] = merge(spans);
+        mergePacked(spans, out->rows[std::size_t(o)]);
     }
     return out;
 }
@@ -210,45 +264,62 @@ RasterPtr unite(const std::vector<RasterPtr>& rasters) {
     }
     out->top = top;
     out->rows.resize(std::size_t(std::max(0, end - top)));
-    std::vector<std::int32_t> spans;
+    std::vector<std::int64_t> spans;
     for (int row = top; row < end; ++row) {
         spans.clear();
         for (const RasterPtr& r : rasters) {
             const int k = row - r->top;
             if (k >= 0 && k < r->h()) {
                 const SpanRow& src = r->rows[std::size_t(k)];
-                spans.insert(spans.end(), src.begin(), src.end());
+                for (std::size_t x = 0; x + 1 < src.size(); x += 2) {
+                    spans.push_back(pack(src[x], src[x + 1]));
+                }
             }
         }
-        out->rows[std::size_t(row - top)] = merge(spans);
+        mergePacked(spans, out->rows[std::size_t(row - top)]);
     }
     return out;
 }
 
-std::vector<std::int32_t> forbidden(const Raster& fixed, const Raster& moving, int dy) {
-    std::vector<std::int32_t> spans;
-    for (int i = 0; i < moving.h(); ++i) {
+namespace {
+
+// forbidden(), except that it gives up (returns false) as soon as one pair of rows alone forbids
+// `saturation` or more consecutive shifts; 0 never gives up.
+bool forbiddenShifts(const Raster& fixed, const Raster& moving, int dy, std::int64_t saturation,
+                     std::vector<std::int32_t>& out) {
+    thread_local std::vector<std::int64_t> spans;
+    spans.clear();
+    out.clear();
+    const int from = std::max(0, fixed.top - moving.top - dy);
+    const int to = std::min(moving.h(), fixed.top + fixed.h() - moving.top - dy);
+    for (int i = from; i < to; ++i) {
         const int k = moving.top + i + dy - fixed.top;
-        if (k < 0 || k >= fixed.h()) {
-            continue;
-        }
         const SpanRow& a = fixed.rows[std::size_t(k)];
         const SpanRow& b = moving.rows[std::size_t(i)];
-        if (a.empty() || b.empty()) {
-            continue;
-        }
         for (std::size_t x = 0; x + 1 < a.size(); x += 2) {
             for (std::size_t y = 0; y + 1 < b.size(); y += 2) {
-                spans.push_back(a[x] - b[y + 1] + 1);
-                spans.push_back(a[x + 1] - b[y]);
+                const std::int32_t lo = a[x] - b[y + 1] + 1;
+                const std::int32_t end = a[x + 1] - b[y];
+                if (saturation > 0 && std::int64_t(end) - lo >= saturation) {
+                    return false;
+                }
+                spans.push_back(pack(lo, end));
             }
         }
     }
-    SpanRow merged = merge(std::move(spans));
-    for (std::size_t k = 1; k < merged.size(); k += 2) {
-        merged[k] -= 1; // half-open [s, e) becomes closed [s, e - 1]
+    mergePacked(spans, out);
+    for (std::size_t k = 1; k < out.size(); k += 2) {
+        out[k] -= 1; // half-open [s, e) becomes closed [s, e - 1]
     }
-    return merged;
+    return true;
+}
+
+} // namespace
+
+std::vector<std::int32_t> forbidden(const Raster& fixed, const Raster& moving, int dy) {
+    std::vector<std::int32_t> out;
+    forbiddenShifts(fixed, moving, dy, 0, out);
+    return out;
 }
 
 std::optional<std::vector<bool>> modMask(const std::vector<std::int32_t>& intervals, int period) {
@@ -357,12 +428,13 @@ RasterPtr Context::unitRaster(const Unit& members, bool dilateIt, bool transpose
     return unite(parts);
 }
 
-const std::vector<std::int32_t>& Context::forbiddenAt(int dy) {
-    std::optional<std::vector<std::int32_t>>& slot = forbiddenMemo_[std::size_t(dy)];
-    if (!slot) {
-        slot = forbidden(*latticeFixed_, *latticeMoving_, dy);
+const std::vector<std::int32_t>* Context::forbiddenAt(int dy) {
+    ForbiddenSlot& slot = forbiddenMemo_[std::size_t(dy)];
+    if (!slot.done) {
+        slot.done = true;
+        slot.saturated = !forbiddenShifts(*latticeFixed_, *latticeMoving_, dy, latticePeriod_, slot.shifts);
     }
-    return *slot;
+    return slot.saturated ? nullptr : &slot.shifts;
 }
 
 std::optional<Lattice> Context::lattice(const Unit& members, bool transpose) {
@@ -374,12 +446,13 @@ std::optional<Lattice> Context::lattice(const Unit& members, bool transpose) {
     const int limit = a->h() + 2 * gapCells_ + 2;
     latticeFixed_ = b;
     latticeMoving_ = a;
-    forbiddenMemo_.assign(std::size_t(limit) + 1, std::nullopt);
+    forbiddenMemo_.assign(std::size_t(limit) + 1, ForbiddenSlot{});
     latticeWork_ = 0;
+    latticePeriod_ = 0;
 
     // Row period: the smallest i whose multiples up to zmax all avoid the shifts forbidden on the
     // same row.
-    const std::vector<std::int32_t>& z = forbiddenAt(0);
+    const std::vector<std::int32_t>& z = *forbiddenAt(0);
     const int zmax = z.empty() ? 0 : std::max(0, int(z.back()));
     std::vector<bool> taken(std::size_t(zmax) + 1, false);
     for (std::size_t k = 0; k + 1 < z.size(); k += 2) {
@@ -399,6 +472,9 @@ std::optional<Lattice> Context::lattice(const Unit& members, bool transpose) {
             ++c;
         }
     }
+    // From here on a set of forbidden shifts that holds a whole period needs no detail: it rules
+    // out every row shift.
+    latticePeriod_ = period;
 
     const std::int64_t area = a->area();
     const std::int64_t firstJ = std::max<std::int64_t>(1, area / period);
@@ -420,13 +496,16 @@ std::optional<Lattice> Context::lattice(const Unit& members, bool transpose) {
 }
 
 std::optional<int> Context::rowShift(int period, int j, int limit) {
-    const std::vector<std::int32_t>& l = forbiddenAt(j);
-    if (l.empty() && 2 * std::int64_t(j) >= limit) {
+    const std::vector<std::int32_t>* l = forbiddenAt(j);
+    if (!l) {
+        return std::nullopt; // an interval as long as the period takes every residue
+    }
+    if (l->empty() && 2 * std::int64_t(j) >= limit) {
         return 0;
     }
     std::optional<std::vector<bool>> mask;
-    if (!l.empty()) {
-        mask = modMask(l, period);
+    if (!l->empty()) {
+        mask = modMask(*l, period);
         if (!mask) {
             return std::nullopt;
         }
@@ -438,11 +517,15 @@ std::optional<int> Context::rowShift(int period, int j, int limit) {
         bool accepted = true;
         for (std::int64_t d = 2; j * d < limit && accepted; ++d) {
             const std::int64_t e = (std::int64_t(s) * d) % period;
-            const std::vector<std::int32_t>& f = forbiddenAt(int(j * d));
-            latticeWork_ += std::int64_t(f.size() / 2) + 1;
-            for (std::size_t k = 0; k + 1 < f.size(); k += 2) {
-                const std::int64_t lo = f[k];
-                const std::int64_t hi = f[k + 1];
+            const std::vector<std::int32_t>* f = forbiddenAt(int(j * d));
+            if (!f) {
+                accepted = false;
+                break;
+            }
+            latticeWork_ += std::int64_t(f->size() / 2) + 1;
+            for (std::size_t k = 0; k + 1 < f->size(); k += 2) {
+                const std::int64_t lo = (*f)[k];
+                const std::int64_t hi = (*f)[k + 1];
                 if (hi - lo + 1 >= period || positiveMod64(e - positiveMod64(lo, period), period) <= hi - lo) {
                     accepted = false;
                     break;
@@ -542,6 +625,8 @@ QList<NestPlacement> Context::fill(const Unit& members, const Lattice& lattice, 
 
     QList<NestPlacement> best;
     QList<NestPlacement>& p = scratch_;
+    std::vector<std::pair<std::int64_t, std::int64_t>> runs(mm.size());
+    std::vector<std::pair<std::int64_t, std::int64_t>> rowRuns;
     for (int j = 0; j < steps; ++j) {
         for (int k = 0; k < steps; ++k) {
             const double ox = (j * spanX) / steps + (-minX);
@@ -574,25 +659,62 @@ QList<NestPlacement> Context::fill(const Unit& members, const Lattice& lattice, 
             if (!((mTo - mFrom + 1) * (qTo - qFrom + 1) <= double(kMaxFillIterations))) {
                 continue; // absurdly many lattice points (or not finite): skip this offset
             }
-            p.clear();
             const auto m0 = std::int64_t(mFrom), m1 = std::int64_t(mTo);
             const auto q0 = std::int64_t(qFrom), q1 = std::int64_t(qTo);
+            // Every test of a copy is monotone in q, so the copies of one member in one lattice row
+            // form one run of q. Find the runs with the exact test, count, and only list the copies
+            // of an offset that beats the best so far.
+            qsizetype count = 0;
             for (std::int64_t m = m0; m <= m1; ++m) {
                 const double mx = m * v2x;
                 const double my = m * v2y;
-                for (std::int64_t q = q0; q <= q1; ++q) {
+                for (std::size_t k = 0; k < mm.size(); ++k) {
+                    const MemberMm& v = mm[k];
+                    const auto xAt = [&](std::int64_t q) { return v.dx + ((q * v1x + ox) + mx); };
+                    const auto yAt = [&](std::int64_t q) { return v.dy + ((q * v1y + oy) + my); };
+                    std::int64_t lo = q0;
+                    std::int64_t hi = q1;
+                    narrowRun(lo, hi, v1x, -kFitTolerance - v.dx - ox - mx,
+                              [&](std::int64_t q) { return xAt(q) >= -kFitTolerance; });
+                    narrowRun(lo, hi, -v1x, -(areaW + kFitTolerance - v.w - v.dx - ox - mx),
+                              [&](std::int64_t q) { return v.w + xAt(q) <= areaW + kFitTolerance; });
+                    narrowRun(lo, hi, v1y, -kFitTolerance - v.dy - oy - my,
+                              [&](std::int64_t q) { return yAt(q) >= -kFitTolerance; });
+                    narrowRun(lo, hi, -v1y, -(areaH + kFitTolerance - v.h - v.dy - oy - my),
+                              [&](std::int64_t q) { return v.h + yAt(q) <= areaH + kFitTolerance; });
+                    runs[k] = {lo, hi};
+                    count += qsizetype(std::max<std::int64_t>(0, hi - lo + 1));
+                }
+                rowRuns.insert(rowRuns.end(), runs.begin(), runs.end());
+            }
+            if (count <= best.size()) {
+                rowRuns.clear();
+                continue;
+            }
+            p.clear();
+            p.reserve(count);
+            std::size_t r = 0;
+            for (std::int64_t m = m0; m <= m1; ++m, r += mm.size()) {
+                const double mx = m * v2x;
+                const double my = m * v2y;
+                std::int64_t from = q1 + 1;
+                std::int64_t to = q0 - 1;
+                for (std::size_t k = 0; k < mm.size(); ++k) {
+                    from = std::min(from, rowRuns[r + k].first);
+                    to = std::max(to, rowRuns[r + k].second);
+                }
+                for (std::int64_t q = from; q <= to; ++q) {
                     const double baseX = (q * v1x + ox) + mx;
                     const double baseY = (q * v1y + oy) + my;
-                    for (const MemberMm& v : mm) {
-                        const double x = v.dx + baseX;
-                        const double y = v.dy + baseY;
-                        if (x >= -kFitTolerance && y >= -kFitTolerance && v.w + x <= areaW + kFitTolerance &&
-                            v.h + y <= areaH + kFitTolerance) {
-                            p.append(NestPlacement{x, y, v.rotation});
+                    for (std::size_t k = 0; k < mm.size(); ++k) {
+                        if (q >= rowRuns[r + k].first && q <= rowRuns[r + k].second) {
+                            const MemberMm& v = mm[k];
+                            p.append(NestPlacement{v.dx + baseX, v.dy + baseY, v.rotation});
                         }
                     }
                 }
             }
+            rowRuns.clear();
             if (p.size() > best.size()) {
                 best = normalize(p);
             }

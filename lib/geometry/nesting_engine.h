@@ -123,7 +123,9 @@ public:
 
 private:
     std::optional<int> rowShift(int period, int j, int limit);
-    const std::vector<std::int32_t>& forbiddenAt(int dy);
+    // The forbidden shifts at dy of the current lattice() call; none when one interval alone covers
+    // a whole row period (then every row shift collides).
+    const std::vector<std::int32_t>* forbiddenAt(int dy);
 
     NestShape shape_;
     double cell_;
@@ -134,7 +136,13 @@ private:
     // Forbidden shifts of the current lattice() call, by dy.
     RasterPtr latticeFixed_;
     RasterPtr latticeMoving_;
-    std::vector<std::optional<std::vector<std::int32_t>>> forbiddenMemo_;
+    struct ForbiddenSlot {
+        bool done = false;
+        bool saturated = false;
+        std::vector<std::int32_t> shifts;
+    };
+    std::vector<ForbiddenSlot> forbiddenMemo_;
+    std::int64_t latticePeriod_ = 0;
     std::int64_t latticeWork_ = 0;
 
     // Scratch list of fill(), reused between origin offsets.
