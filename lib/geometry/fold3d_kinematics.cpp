@@ -66,7 +66,8 @@ FoldQuat scaleQuat(const FoldQuat& q, double s)
 
 double clamp01(double v)
 {
-    return v < 0 ? 0.0 : (v > 1 ? 1.0 : v);
+    // A progress that is not a number counts as the start.
+    return !(v > 0) ? 0.0 : (v > 1 ? 1.0 : v);
 }
 
 double smooth(double u)

@@ -193,7 +193,7 @@ Fold3dMotion Fold3dMotion::fromJson(const QJsonValue& value)
 
 double Fold3dMotion::angle(qint64 stageCount, double fullAngle, double t) const
 {
-    const auto clamp01 = [](double v) { return v < 0 ? 0.0 : (v > 1 ? 1.0 : v); };
+    const auto clamp01 = [](double v) { return !(v > 0) ? 0.0 : (v > 1 ? 1.0 : v); };
     const double n = double(stageCount);
     const double d = clamp01(n * t - double(raiseStage));
     const double e = clamp01(n * t - double(settleStage));

@@ -9,8 +9,10 @@
 
 namespace {
 
-// Every profile is retired: the solver now folds each of these drawings itself. The coarse
-// fingerprints and the inner entries of the area and hinge lists are kept for recognition only.
+// Every profile is retired: the solver now folds each of these drawings itself. Of each drawing
+// only the counts and the largest and smallest area and hinge length are on record; the coarse
+// fingerprints and the inner entries of the two lists are stand-ins. No displayed result depends
+// on them while every profile is retired; a profile brought back to life needs its real values.
 const char kBuiltInProfiles[] = R"json(
 {
   "schema": "velpora.fold-legacy-profiles/1",

@@ -141,6 +141,7 @@ void FoldKinematicsTest::hingeTurnsLinearlyInItsStage_data()
     QTest::newRow("after its stage") << 0.9 << 90.0;
     QTest::newRow("beyond 1") << 1.5 << 90.0;
     QTest::newRow("below 0") << -0.5 << 0.0;
+    QTest::newRow("not a number") << std::nan("") << 0.0;
 }
 
 void FoldKinematicsTest::hingeTurnsLinearlyInItsStage()
@@ -149,6 +150,8 @@ void FoldKinematicsTest::hingeTurnsLinearlyInItsStage()
     QFETCH(double, turnedDeg);
     const Fold3dKinematics kin(specOf(flapDocument()));
     const Fold3dPoses poses = kin.pose(t, false);
+    if (std::isnan(t))
+        t = 0; // posed as the start; worldPoint's layer offset is read at the same progress
     // (5, 20) lies 10 mm beyond the hinge; turning about +X by θ takes it to (5, -10 sin θ, 10 + 10 cos θ).
     const double th = turnedDeg * kPi / 180;
     COMPARE_POINT(kin.worldPoint(poses, "flap", {5, 20}, t), (FoldVec3{5, -10 * std::sin(th), 10 + 10 * std::cos(th)}));

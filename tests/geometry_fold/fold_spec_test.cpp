@@ -81,6 +81,7 @@ private Q_SLOTS:
     void nonFiniteNumbersAreRejected();
     void tryParseAnswersNoneForOtherValues();
     void longChainsAndHugeCountsStayCheap();
+    void deeplyNestedValues();
     void mutatedDocumentsNeverCrash();
     void freshness_data();
     void freshness();
@@ -421,6 +422,29 @@ void FoldSpecTest::longChainsAndHugeCountsStayCheap()
     panels[0] = first;
     doc.insert("panels", panels);
     QCOMPARE(parseError(doc), QStringLiteral("FoldSpec: buklash daraxtida aylana bor"));
+}
+
+// Nesting far deeper than any real document, in text and in values built in code.
+void FoldSpecTest::deeplyNestedValues()
+{
+    QByteArray text = QJsonDocument(foldfx::boxDocument()).toJson(QJsonDocument::Compact);
+    const QByteArray deep = QByteArray(100000, '[') + "1" + QByteArray(100000, ']');
+    text.replace("\"review_reasons\":", "\"review_reasons\":" + deep + ",\"x\":");
+    QVERIFY(!Fold3dSpec::tryParse(QJsonDocument::fromJson(text).object()));
+
+    QJsonValue nested = QJsonArray{QJsonArray{0, 0}};
+    for (int i = 0; i < 3000; ++i)
+        nested = QJsonArray{nested};
+    QCOMPARE(parseError(foldfx::patched(foldfx::boxDocument(), "panels/0/outline", nested)),
+             QStringLiteral("FoldSpec: base.outline nuqta emas"));
+    QCOMPARE(parseError(foldfx::patched(foldfx::boxDocument(), "status", nested)), QStringLiteral("FoldSpec: holat noto‘g‘ri"));
+    QCOMPARE(parseError(foldfx::patched(foldfx::boxDocument(), "orientation/quaternion", nested)),
+             QStringLiteral("FoldSpec: orientation.quaternion kvaternion emas"));
+    const std::optional<Fold3dSpec> spec =
+        Fold3dSpec::tryParse(foldfx::patched(foldfx::patched(foldfx::boxDocument(), "panels/7/role", nested),
+                                             "review_reasons", QJsonArray{nested}));
+    QVERIFY(spec);
+    QVERIFY(spec->panels().back().role.startsWith(QStringLiteral("[[[[")));
 }
 
 // Random mutations of a valid document: the reader answers a specification or a format error,
