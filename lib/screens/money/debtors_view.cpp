@@ -1,0 +1,8 @@
+#include "screens/money/debtors_view.h"
+
+#include "l10n/l10n.h"
+#include "screens/coming_soon.h"
+
+DebtorsView::DebtorsView(QWidget* parent) : QWidget(parent) {
+    buildComingSoon(this, l10n::tr(QStringLiteral("mny.nav.debtors")));
+}

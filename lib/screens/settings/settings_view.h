@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+
+// The settings page: interface language, the screen PIN and lock, sign-out and quit.
+class SettingsView : public QWidget {
+    Q_OBJECT
+public:
+    using Action = std::function<void()>;
+
+    SettingsView(Action onLock, Action onLogout, Action onExit, QWidget* parent = nullptr);
+
+    const Action& onLock() const { return onLock_; }
+    const Action& onLogout() const { return onLogout_; }
+    const Action& onExit() const { return onExit_; }
+
+    // Re-reads whether a PIN is set (after it was set, changed or removed).
+    void refreshSecurity();
+
+private:
+    void openPinDialog(int mode);
+
+    Action onLock_;
+    Action onLogout_;
+    Action onExit_;
+    QLabel* pinState_ = nullptr;
+    QLabel* lockHint_ = nullptr;
+    QPushButton* lockButton_ = nullptr;
+    QPushButton* pinSet_ = nullptr;
+    QPushButton* pinChange_ = nullptr;
+    QPushButton* pinRemove_ = nullptr;
+};
