@@ -420,8 +420,18 @@ QCoro::Task<bool> ModuleFileCache::download(QString path, QString address) {
     pump();
     QObject::disconnect(reply, nullptr, &watchdog, nullptr);
 
+    // A connection that closed before the announced body had arrived is a failure, even when the
+    // HTTP stack reports the short body as complete.
+    bool truncated = false;
+    const QByteArray announced = reply->rawHeader("Content-Length");
+    const QByteArray encoding = reply->rawHeader("Content-Encoding").trimmed().toLower();
+    if (!announced.isEmpty() && (encoding.isEmpty() || encoding == "identity")) {
+        bool known = false;
+        const qint64 expected = announced.trimmed().toLongLong(&known);
+        truncated = known && received < expected;
+    }
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const bool ok = !failed && reply->error() == QNetworkReply::NoError && status.isValid() &&
+    const bool ok = !failed && !truncated && reply->error() == QNetworkReply::NoError && status.isValid() &&
                     status.toInt() >= 200 && status.toInt() <= 299;
     reply->deleteLater();
     if (!ok) {
