@@ -1,6 +1,7 @@
 #include "core/busy_button.h"
 
 #include <QPainter>
+#include <QStyle>
 #include <QVariantAnimation>
 
 BusyButton::BusyButton(const QString& text, QWidget* parent)
@@ -28,6 +29,11 @@ void BusyButton::setBusy(bool busy) {
         setText(text_);
     }
     setEnabled(!busy);
+    // A busy filled button keeps its colour (the theme fades only really disabled buttons).
+    setProperty("vpBusy", busy);
+    style()->unpolish(this);
+    style()->polish(this);
+    update();
 }
 
 void BusyButton::paintEvent(QPaintEvent* event) {

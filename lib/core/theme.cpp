@@ -136,7 +136,8 @@ QString styleSheet() {
                           " padding: 16px 20px; border-radius: 10px; }\n"
                           "QPushButton[vpFilled=\"true\"]:hover { background: #1A55CF; }\n"
                           "QPushButton[vpFilled=\"true\"]:pressed { background: #174BB8; }\n"
-                          "QPushButton[vpFilled=\"true\"]:disabled { background: #7FA3EE; color: white; }\n")
+                          "QPushButton[vpFilled=\"true\"]:disabled { background: #7FA3EE; color: white; }\n"
+                          "QPushButton[vpFilled=\"true\"][vpBusy=\"true\"]:disabled { background: %1; }\n")
                .arg(hex(primary));
     css += QStringLiteral("QMenu { background: white; border: 1px solid %1; border-radius: 10px; padding: 6px; }\n"
                           "QMenu::item { padding: 8px 20px 8px 10px; border-radius: 6px; color: %2; }\n"

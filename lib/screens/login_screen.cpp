@@ -105,7 +105,7 @@ LoginScreen::LoginScreen(QWidget* parent) : QWidget(parent) {
     content->setObjectName(QStringLiteral("login-scroll-content"));
     scroll->setWidget(content);
     auto* outer = new QVBoxLayout(content);
-    outer->setContentsMargins(32, 72, 32, 40);
+    outer->setContentsMargins(32, 64, 32, 24);
     outer->addStretch(1);
     auto* centre = new QHBoxLayout();
     outer->addLayout(centre);

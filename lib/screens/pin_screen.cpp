@@ -119,7 +119,10 @@ PinLockScreen::PinLockScreen(QWidget* parent) : QWidget(parent) {
     scroll->setWidgetResizable(true);
     scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setObjectName(QStringLiteral("pin-scroll"));
-    scroll->setStyleSheet(QStringLiteral("QScrollArea#pin-scroll, QWidget#pin-content { background: transparent; }"));
+    scroll->setStyleSheet(QStringLiteral(
+        "QScrollArea#pin-scroll, QWidget#pin-content { background: transparent; }"
+        "QScrollBar::handle:vertical { background: rgba(255, 255, 255, 90); }"
+        "QScrollBar::handle:vertical:hover { background: rgba(255, 255, 255, 140); }"));
     outer->addWidget(scroll);
 
     auto* content = new QWidget(scroll);
