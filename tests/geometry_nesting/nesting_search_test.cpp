@@ -314,6 +314,9 @@ void NestingSearchTest::workedExamples_data() {
     QTest::addColumn<QString>("strategy");
     QTest::newRow("rectangle 100x50") << NestShape::rect(100, 50) << 700.0 << 500.0 << 2.0 << 58
                                       << QStringLiteral("single+strip");
+    // The right strip is exactly as wide as a turned copy.
+    QTest::newRow("rectangle, strip just wide enough") << NestShape::rect(100, 50) << 664.5 << 500.0 << 2.0 << 58
+                                                       << QStringLiteral("single+strip");
     QTest::newRow("L shape") << lShape() << 300.0 << 200.0 << 2.0 << 18 << QStringLiteral("pair");
     QTest::newRow("L shape turned") << lShape().rotated(90) << 300.0 << 200.0 << 2.0 << 18 << QStringLiteral("pair");
     QTest::newRow("right triangle") << triangle() << 300.0 << 200.0 << 3.0 << 28 << QStringLiteral("pair+strip");
