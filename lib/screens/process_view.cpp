@@ -4,6 +4,7 @@
 #include "core/json_read.h"
 #include "core/status_vocab.h"
 #include "core/theme.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/vp_card.h"
 #include "l10n/l10n.h"
 #include "screens/shell_icons.h"
@@ -306,13 +307,19 @@ QWidget* ProcessView::stageRow(const QString& code, qint64 scale) {
     h->setSpacing(12);
 
     h->addWidget(new Dot(quiet ? VP::divider : color, row));
-    auto* name = plainLabel(statusLabel(code), row);
+    // The name column is 140 wide; a longer name is shortened with an ellipsis (whole in its tool tip).
+    auto* nameBox = new QWidget(row);
+    nameBox->setFixedWidth(140);
+    auto* nameLayout = new QHBoxLayout(nameBox);
+    nameLayout->setContentsMargins(0, 0, 0, 0);
+    auto* name = new ElidedLabel(statusLabel(code), nameBox);
     name->setObjectName(QStringLiteral("proc-name"));
-    name->setFixedWidth(140);
     name->setFont(VP::font(14, quiet ? QFont::Normal : QFont::Bold));
+    name->setMinimumWidth(0);
+    name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     setTextColor(name, quiet ? VP::muted : kDarkText);
-    name->setToolTip(statusLabel(code));
-    h->addWidget(name);
+    nameLayout->addWidget(name);
+    h->addWidget(nameBox);
 
     auto* bar = new StageBar(static_cast<double>(std::max<qint64>(0, n)) / static_cast<double>(scale), color, row);
     bar->setObjectName(QStringLiteral("proc-bar"));

@@ -9,6 +9,7 @@
 #include "core/navigator.h"
 #include "core/theme.h"
 #include "core/toast.h"
+#include "core/widgets/elided_label.h"
 #include "l10n/l10n.h"
 #include "order/order_wizard.h"
 #include "screens/login_screen.h"
@@ -239,7 +240,8 @@ private:
 QLabel* roleChip(QWidget* parent) {
     auto* chip = plainLabel(l10n::tr(QStringLiteral("shell.role")), 11, QFont::DemiBold, VP::primary, parent);
     chip->setObjectName(QStringLiteral("role-chip"));
-    chip->setStyleSheet(QStringLiteral("QLabel { background: #E8F0FE; border-radius: 8px; padding: 2px 8px; }"));
+    chip->setStyleSheet(QStringLiteral("QLabel { color: #1F5FE0; background: #E8F0FE; border-radius: 8px;"
+                                       " padding: 2px 7px; }"));
     return chip;
 }
 
@@ -791,18 +793,22 @@ void ShellScreen::refreshChrome() {
     auto* header = new QWidget(content);
     header->setFixedHeight(kBarHeight);
     auto* hh = new QHBoxLayout(header);
-    hh->setContentsMargins(open ? 16 : 0, 0, open ? 12 : 0, 0);
-    hh->setSpacing(10);
+    hh->setContentsMargins(open ? 14 : 0, 0, open ? 12 : 0, 0);
+    hh->setSpacing(9);
     auto* mark = new BrandMark(32, header);
     if (open) {
         hh->addWidget(mark);
         auto* names = new QVBoxLayout;
-        names->setSpacing(0);
+        names->setSpacing(1);
+        names->addStretch(1);
         names->addWidget(plainLabel(QStringLiteral("VELPORA"), 15, QFont::Black, kDarkText, header));
         names->addWidget(plainLabel(QStringLiteral("KORVANTA"), 11, QFont::Medium, VP::muted, header));
+        names->addStretch(1);
         hh->addLayout(names);
         hh->addStretch(1);
-        hh->addWidget(roleChip(header), 0, Qt::AlignVCenter);
+        QLabel* chip = roleChip(header);
+        chip->setMinimumWidth(chip->sizeHint().width());
+        hh->addWidget(chip, 0, Qt::AlignVCenter);
     } else {
         hh->addWidget(mark, 0, Qt::AlignCenter);
     }
@@ -917,12 +923,19 @@ void ShellScreen::refreshChrome() {
     ub->setSpacing(10);
     ub->addWidget(new Avatar(initials(user), userBox));
     auto* names = new QVBoxLayout;
-    names->setSpacing(0);
-    auto* name = plainLabel(userName(user), 14, QFont::DemiBold, kDarkText, userBox);
+    names->setSpacing(1);
+    names->addStretch(1);
+    auto* name = new ElidedLabel(userName(user), userBox);
+    name->setFont(VP::font(14, QFont::DemiBold));
+    QPalette namePalette = name->palette();
+    namePalette.setColor(QPalette::WindowText, kDarkText);
+    name->setPalette(namePalette);
+    name->setMinimumWidth(std::min(220, QFontMetrics(name->font()).horizontalAdvance(name->fullText()) + 4));
     name->setObjectName(QStringLiteral("user-name"));
     name->setMaximumWidth(220);
     names->addWidget(name);
     names->addWidget(plainLabel(l10n::tr(QStringLiteral("shell.role")), 12, QFont::Normal, VP::muted, userBox));
+    names->addStretch(1);
     ub->addLayout(names);
     bar->addWidget(userBox);
 }

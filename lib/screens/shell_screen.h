@@ -1,6 +1,7 @@
 #pragma once
 
 #include "screens/orders/orders_jump.h"
+#include "screens/pin_screen.h"
 
 #include <QJsonObject>
 #include <QList>
@@ -15,7 +16,6 @@
 class HeartbeatService;
 class LoginScreen;
 class MyOrdersController;
-class PinLockScreen;
 class ProfileController;
 class QStackedLayout;
 class QVariantAnimation;

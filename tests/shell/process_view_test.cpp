@@ -1,6 +1,7 @@
 #include "core/api.h"
 #include "core/status_vocab.h"
 #include "l10n/l10n.h"
+#include "core/widgets/elided_label.h"
 #include "screens/process_view.h"
 #include "support/api_fixture.h"
 
@@ -33,7 +34,11 @@ QJsonObject sampleStats() {
 
 QString labelIn(QWidget* view, const QString& row, const QString& name) {
     QWidget* r = view->findChild<QWidget*>(QStringLiteral("proc-row-") + row);
-    return r ? r->findChild<QLabel*>(name)->text() : QString();
+    if (!r)
+        return QString();
+    QLabel* label = r->findChild<QLabel*>(name);
+    auto* elided = qobject_cast<ElidedLabel*>(label);
+    return elided ? elided->fullText() : label->text();
 }
 
 double barOf(QWidget* view, const QString& row) {

@@ -6,6 +6,7 @@
 #include "core/lock.h"
 #include "core/navigator.h"
 #include "core/toast.h"
+#include "core/widgets/elided_label.h"
 #include "l10n/l10n.h"
 #include "order/order_wizard.h"
 #include "screens/login_screen.h"
@@ -65,6 +66,8 @@ private:
         QTRY_VERIFY(AlertCallWatcher::instance().isRunning());
         QTRY_COMPARE(beats(), 1);
     }
+
+    QString userName() const { return shell->findChild<ElidedLabel*>("user-name")->fullText(); }
 
     QAbstractButton* railEntry(int index) const {
         return shell->findChild<QAbstractButton*>(QStringLiteral("rail-%1").arg(index));
@@ -497,10 +500,10 @@ private Q_SLOTS:
 
     void topBarShowsTheUser() {
         open(0);
-        QCOMPARE(shell->findChild<QLabel*>("user-name")->text(), QString("Aziza Karimova"));
+        QCOMPARE(userName(), QString("Aziza Karimova"));
         QCOMPARE(shell->findChild<QWidget*>("avatar")->property("initials").toString(), QString("AK"));
         Auth::instance().setUser(std::nullopt);
-        QCOMPARE(shell->findChild<QLabel*>("user-name")->text(), L10n::t("shell.role"));
+        QCOMPARE(userName(), L10n::t("shell.role"));
         QCOMPARE(shell->findChild<QWidget*>("avatar")->property("initials").toString(), QString("V"));
     }
 
@@ -535,6 +538,7 @@ private Q_SLOTS:
     void connectionPillFollowsTheHeartbeat() {
         open(0);
         QVERIFY(shell->findChild<QWidget*>("conn-pill")->property("online").toBool());
+        QTRY_VERIFY(!shell->heartbeat()->isBeating()); // the first beat has been answered
         api->server->on("POST", kBeat, FakeResponse::drop());
         shell->heartbeat()->beat();
         QTRY_VERIFY(!shell->findChild<QWidget*>("conn-pill")->property("online").toBool());
