@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/self_updater.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -20,6 +22,8 @@ public:
     const std::function<void()>& onOrderCreated() const { return onOrderCreated_; }
 
 private:
+    // Every wizard that exists keeps the self-updater from installing (no order is lost).
+    OpenWizardGuard openWizard_;
     std::optional<QString> initialModuleCode_;
     std::function<void()> onOrderCreated_;
 };
