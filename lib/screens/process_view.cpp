@@ -11,6 +11,7 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLocale>
 #include <QPainter>
@@ -327,7 +328,7 @@ QWidget* ProcessView::stageRow(const QString& code, qint64 scale) {
 
     auto* countLabel = plainLabel(formatNumber(static_cast<double>(n)), row);
     countLabel->setObjectName(QStringLiteral("proc-count"));
-    countLabel->setFixedWidth(34);
+    countLabel->setFixedWidth(std::max(34, QFontMetrics(VP::font(14, QFont::Bold)).horizontalAdvance(QStringLiteral("99,999")) + 4));
     countLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     countLabel->setFont(VP::font(14, QFont::Bold));
     setTextColor(countLabel, quiet ? VP::muted : kDarkText);
@@ -336,9 +337,11 @@ QWidget* ProcessView::stageRow(const QString& code, qint64 scale) {
     auto* amountLabel = plainLabel(
         l10n::tr(QStringLiteral("proc.amount"), {{QStringLiteral("sum"), formatNumber(amount(code))}}), row);
     amountLabel->setObjectName(QStringLiteral("proc-amount"));
-    amountLabel->setFixedWidth(120);
     amountLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     amountLabel->setFont(VP::font(13));
+    // Wide enough for amounts up to hundreds of billions, so every row keeps the same columns.
+    const QString widest = l10n::tr(QStringLiteral("proc.amount"), {{QStringLiteral("sum"), QStringLiteral("999,999,999,999")}});
+    amountLabel->setFixedWidth(std::max(120, QFontMetrics(amountLabel->font()).horizontalAdvance(widest) + 8));
     setTextColor(amountLabel, VP::muted);
     h->addWidget(amountLabel);
     return row;
