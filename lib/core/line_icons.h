@@ -4,6 +4,8 @@
 #include <QIcon>
 #include <QRectF>
 
+#include <functional>
+
 class QPainter;
 
 // The small line icons of the interface, drawn by code (no image files) so that they stay sharp
@@ -21,6 +23,16 @@ enum class LineIcon {
     chevronDown,
     check,
 };
+
+// A scalable icon drawn by code: `draw` paints into the given box in the given colour (the colour
+// is faded for the disabled mode). Every icon set of the interface is built on this.
+using IconPainter = std::function<void(QPainter& painter, const QRectF& box, const QColor& color)>;
+QIcon paintedIcon(IconPainter draw, const QColor& color);
+
+// Sets `painter` up to draw on a 24 x 24 grid centred in `box` with a round stroke of `strokeWidth`
+// grid units, runs `draw`, and restores the painter.
+void drawOnIconGrid(QPainter& painter, const QRectF& box, const QColor& color, qreal strokeWidth,
+                    const std::function<void()>& draw);
 
 // Draws the icon into `box` (a square works best) in one colour.
 void paintLineIcon(QPainter& painter, const QRectF& box, LineIcon icon, const QColor& color);

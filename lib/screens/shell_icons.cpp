@@ -1,6 +1,7 @@
 #include "screens/shell_icons.h"
 
-#include <QIconEngine>
+#include "core/line_icons.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -194,42 +195,13 @@ void drawIcon(QPainter& p, ShellIcon icon) {
     }
 }
 
-class ShellIconEngine : public QIconEngine {
-public:
-    ShellIconEngine(ShellIcon icon, const QColor& color) : icon_(icon), color_(color) {}
-    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override {
-        QColor c = color_;
-        if (mode == QIcon::Disabled)
-            c.setAlphaF(c.alphaF() * 0.4f);
-        paintShellIcon(*painter, rect, icon_, c);
-    }
-    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
-        QPixmap pm(size);
-        pm.fill(Qt::transparent);
-        QPainter p(&pm);
-        paint(&p, QRect(QPoint(0, 0), size), mode, state);
-        return pm;
-    }
-    QIconEngine* clone() const override { return new ShellIconEngine(icon_, color_); }
-
-private:
-    ShellIcon icon_;
-    QColor color_;
-};
-
 } // namespace
 
 void paintShellIcon(QPainter& painter, const QRectF& box, ShellIcon icon, const QColor& color) {
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    const qreal side = std::min(box.width(), box.height());
-    painter.translate(box.center().x() - side / 2, box.center().y() - side / 2);
-    painter.scale(side / 24.0, side / 24.0);
-    QPen pen(color, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    painter.setPen(pen);
-    painter.setBrush(Qt::NoBrush);
-    drawIcon(painter, icon);
-    painter.restore();
+    drawOnIconGrid(painter, box, color, 1.8, [&] { drawIcon(painter, icon); });
 }
 
-QIcon shellIcon(ShellIcon icon, const QColor& color) { return QIcon(new ShellIconEngine(icon, color)); }
+QIcon shellIcon(ShellIcon icon, const QColor& color) {
+    return paintedIcon([icon](QPainter& p, const QRectF& box, const QColor& c) { paintShellIcon(p, box, icon, c); },
+                       color);
+}
