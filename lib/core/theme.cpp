@@ -1,5 +1,7 @@
 #include "core/theme.h"
 
+#include <QLabel>
+
 #include <QApplication>
 #include <QPainter>
 #include <QPushButton>
@@ -192,6 +194,31 @@ QLinearGradient brandGradient(const QRectF& rect) {
     g.setColorAt(0, primary);
     g.setColorAt(1, brandEnd);
     return g;
+}
+
+void setTextColor(QWidget* widget, const QColor& color) {
+    QPalette pal = widget->palette();
+    pal.setColor(QPalette::WindowText, color);
+    widget->setPalette(pal);
+}
+
+QLabel* plainLabel(const QString& text, int pixelSize, QFont::Weight weight, const QColor& color, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+    label->setFont(font(pixelSize, weight));
+    setTextColor(label, color);
+    return label;
+}
+
+QWidget* makeDivider(QWidget* parent) {
+    auto* line = new QWidget(parent);
+    line->setFixedHeight(1);
+    line->setAutoFillBackground(true);
+    QPalette pal = line->palette();
+    pal.setColor(QPalette::Window, divider);
+    line->setPalette(pal);
+    return line;
 }
 
 } // namespace VP

@@ -10,6 +10,7 @@
 #include <QString>
 
 class QApplication;
+class QLabel;
 class QPainter;
 class QPushButton;
 class QWidget;
@@ -36,6 +37,14 @@ void paintFieldBorder(QPainter& painter, const QRectF& rect, const FieldBorder& 
 
 // The interface font at a pixel size and weight.
 QFont font(int pixelSize = 14, QFont::Weight weight = QFont::Normal);
+
+// Sets the text colour of a label (or any widget that draws WindowText).
+void setTextColor(QWidget* widget, const QColor& color);
+// A label that shows `text` as plain text (never rich text) in the given size, weight and colour.
+QLabel* plainLabel(const QString& text, int pixelSize, QFont::Weight weight, const QColor& color,
+                   QWidget* parent = nullptr);
+// A one-pixel horizontal line in the divider colour.
+QWidget* makeDivider(QWidget* parent = nullptr);
 QPalette palette();
 QString styleSheet();
 void applyTheme(QApplication& app);

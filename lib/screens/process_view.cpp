@@ -119,12 +119,6 @@ QLabel* plainLabel(const QString& text, QWidget* parent) {
     return label;
 }
 
-void setTextColor(QWidget* w, const QColor& color) {
-    QPalette pal = w->palette();
-    pal.setColor(QPalette::WindowText, color);
-    w->setPalette(pal);
-}
-
 qint64 countOf(const QJsonValue& value) {
     const double d = toDouble(value);
     if (d >= 9.2e18)
@@ -171,7 +165,7 @@ ProcessView::ProcessView(QWidget* parent) : QWidget(parent) {
         errorLabel_->setAlignment(Qt::AlignCenter);
         errorLabel_->setWordWrap(true);
         errorLabel_->setFont(VP::font(15, QFont::Medium));
-        setTextColor(errorLabel_, VP::error);
+        VP::setTextColor(errorLabel_, VP::error);
         l->addWidget(errorLabel_);
         auto* retry = reloadButton(l10n::tr(QStringLiteral("c.retry")), errorPage_);
         retry->setObjectName(QStringLiteral("proc-retry"));
@@ -284,11 +278,11 @@ QWidget* ProcessView::summaryCard(const QString& label, qint64 value, const QCol
     auto* number = plainLabel(formatNumber(static_cast<double>(value)), body);
     number->setObjectName(name);
     number->setFont(VP::font(30, QFont::Bold));
-    setTextColor(number, color);
+    VP::setTextColor(number, color);
     l->addWidget(number);
     auto* caption = plainLabel(label, body);
     caption->setFont(VP::font(13, QFont::Medium));
-    setTextColor(caption, VP::muted);
+    VP::setTextColor(caption, VP::muted);
     l->addWidget(caption);
     auto* card = new VpCard(body, 18);
     card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -318,7 +312,7 @@ QWidget* ProcessView::stageRow(const QString& code, qint64 scale) {
     name->setFont(VP::font(14, quiet ? QFont::Normal : QFont::Bold));
     name->setMinimumWidth(0);
     name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    setTextColor(name, quiet ? VP::muted : kDarkText);
+    VP::setTextColor(name, quiet ? VP::muted : kDarkText);
     nameLayout->addWidget(name);
     h->addWidget(nameBox);
 
@@ -331,7 +325,7 @@ QWidget* ProcessView::stageRow(const QString& code, qint64 scale) {
     countLabel->setFixedWidth(std::max(34, QFontMetrics(VP::font(14, QFont::Bold)).horizontalAdvance(QStringLiteral("99,999")) + 4));
     countLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     countLabel->setFont(VP::font(14, QFont::Bold));
-    setTextColor(countLabel, quiet ? VP::muted : kDarkText);
+    VP::setTextColor(countLabel, quiet ? VP::muted : kDarkText);
     h->addWidget(countLabel);
 
     auto* amountLabel = plainLabel(
@@ -342,7 +336,7 @@ QWidget* ProcessView::stageRow(const QString& code, qint64 scale) {
     // Wide enough for amounts up to hundreds of billions, so every row keeps the same columns.
     const QString widest = l10n::tr(QStringLiteral("proc.amount"), {{QStringLiteral("sum"), QStringLiteral("999,999,999,999")}});
     amountLabel->setFixedWidth(std::max(120, QFontMetrics(amountLabel->font()).horizontalAdvance(widest) + 8));
-    setTextColor(amountLabel, VP::muted);
+    VP::setTextColor(amountLabel, VP::muted);
     h->addWidget(amountLabel);
     return row;
 }
@@ -363,7 +357,7 @@ QWidget* ProcessView::buildData() {
     auto* head = new QHBoxLayout;
     auto* title = plainLabel(l10n::tr(QStringLiteral("shell.nav.process")), content);
     title->setFont(VP::font(22, QFont::Bold));
-    setTextColor(title, kDarkText);
+    VP::setTextColor(title, kDarkText);
     head->addWidget(title);
     head->addStretch(1);
     auto* refresh = reloadButton(l10n::tr(QStringLiteral("c.refresh")), content);
@@ -388,7 +382,7 @@ QWidget* ProcessView::buildData() {
     rows->setSpacing(0);
     auto* heading = plainLabel(l10n::tr(QStringLiteral("proc.byStage")), stagesBody);
     heading->setFont(VP::font(16, QFont::Bold));
-    setTextColor(heading, kDarkText);
+    VP::setTextColor(heading, kDarkText);
     rows->addWidget(heading);
     rows->addSpacing(10);
     const qint64 scale = barScale();

@@ -90,27 +90,6 @@ ShellIcon iconOf(int index) {
     }
 }
 
-QLabel* plainLabel(const QString& text, int px, QFont::Weight weight, const QColor& color, QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setText(text);
-    label->setFont(VP::font(px, weight));
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, color);
-    label->setPalette(pal);
-    return label;
-}
-
-QWidget* hLine(QWidget* parent) {
-    auto* line = new QWidget(parent);
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette pal = line->palette();
-    pal.setColor(QPalette::Window, VP::divider);
-    line->setPalette(pal);
-    return line;
-}
-
 // One line of the rail: a view (selectable) or an action (never selected).
 class RailEntry : public QAbstractButton {
 public:
@@ -238,7 +217,7 @@ private:
 
 // The small rounded "Manager" chip of the rail header.
 QLabel* roleChip(QWidget* parent) {
-    auto* chip = plainLabel(l10n::tr(QStringLiteral("shell.role")), 11, QFont::DemiBold, VP::primary, parent);
+    auto* chip = VP::plainLabel(l10n::tr(QStringLiteral("shell.role")), 11, QFont::DemiBold, VP::primary, parent);
     chip->setObjectName(QStringLiteral("role-chip"));
     chip->setStyleSheet(QStringLiteral("QLabel { color: #1F5FE0; background: #E8F0FE; border-radius: 8px;"
                                        " padding: 2px 7px; }"));
@@ -370,7 +349,7 @@ ShellScreen::ShellScreen(int initialIndex, QWidget* parent) : QWidget(parent), i
     column->setSpacing(0);
     topBar_ = new TopBar(frame_);
     column->addWidget(topBar_);
-    column->addWidget(hLine(frame_));
+    column->addWidget(VP::makeDivider(frame_));
     viewHost_ = new QWidget(frame_);
     viewHost_->setObjectName(QStringLiteral("view-host"));
     viewLayout_ = new QVBoxLayout(viewHost_);
@@ -747,8 +726,8 @@ bool ShellScreen::askQuit(QWidget* parent) {
     auto* column = new QVBoxLayout(&dialog);
     column->setContentsMargins(24, 22, 24, 20);
     column->setSpacing(10);
-    column->addWidget(plainLabel(l10n::tr(QStringLiteral("shell.exit.title")), 18, QFont::Bold, kDarkText, &dialog));
-    auto* text = plainLabel(l10n::tr(QStringLiteral("shell.exit.text")), 14, QFont::Normal, kIconGrey, &dialog);
+    column->addWidget(VP::plainLabel(l10n::tr(QStringLiteral("shell.exit.title")), 18, QFont::Bold, kDarkText, &dialog));
+    auto* text = VP::plainLabel(l10n::tr(QStringLiteral("shell.exit.text")), 14, QFont::Normal, kIconGrey, &dialog);
     text->setWordWrap(true);
     column->addWidget(text);
     column->addSpacing(10);
@@ -801,8 +780,8 @@ void ShellScreen::refreshChrome() {
         auto* names = new QVBoxLayout;
         names->setSpacing(1);
         names->addStretch(1);
-        names->addWidget(plainLabel(QStringLiteral("VELPORA"), 15, QFont::Black, kDarkText, header));
-        names->addWidget(plainLabel(QStringLiteral("KORVANTA"), 11, QFont::Medium, VP::muted, header));
+        names->addWidget(VP::plainLabel(QStringLiteral("VELPORA"), 15, QFont::Black, kDarkText, header));
+        names->addWidget(VP::plainLabel(QStringLiteral("KORVANTA"), 11, QFont::Medium, VP::muted, header));
         names->addStretch(1);
         hh->addLayout(names);
         hh->addStretch(1);
@@ -813,7 +792,7 @@ void ShellScreen::refreshChrome() {
         hh->addWidget(mark, 0, Qt::AlignCenter);
     }
     col->addWidget(header);
-    col->addWidget(hLine(content));
+    col->addWidget(VP::makeDivider(content));
 
     auto* scroll = new QScrollArea(content);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -840,7 +819,7 @@ void ShellScreen::refreshChrome() {
     ev->addStretch(1);
     scroll->setWidget(entries);
     col->addWidget(scroll, 1);
-    col->addWidget(hLine(content));
+    col->addWidget(VP::makeDivider(content));
 
     auto* actions = new QWidget(content);
     auto* av = new QVBoxLayout(actions);
@@ -867,7 +846,7 @@ void ShellScreen::refreshChrome() {
     const QString version = open ? l10n::tr(QStringLiteral("shell.version"),
                                             {{QStringLiteral("v"), kAppVersion}, {QStringLiteral("b"), kAppBuild}})
                                  : QStringLiteral("v") + kAppVersion;
-    auto* versionLabel = plainLabel(version, 11, QFont::Normal, VP::muted, content);
+    auto* versionLabel = VP::plainLabel(version, 11, QFont::Normal, VP::muted, content);
     versionLabel->setObjectName(QStringLiteral("rail-version"));
     versionLabel->setAlignment(open ? (Qt::AlignLeft | Qt::AlignVCenter) : Qt::AlignCenter);
     versionLabel->setContentsMargins(open ? 22 : 0, 4, 0, 12);
@@ -901,12 +880,12 @@ void ShellScreen::refreshChrome() {
     tb->setSpacing(6);
     const QString viewTitle = l10n::tr(titleKey(index_));
     if (index_ == 0) {
-        tb->addWidget(plainLabel(l10n::tr(QStringLiteral("shell.crumb")), 17, QFont::Medium, VP::muted, titleBox));
+        tb->addWidget(VP::plainLabel(l10n::tr(QStringLiteral("shell.crumb")), 17, QFont::Medium, VP::muted, titleBox));
         auto* chevron = new QLabel(titleBox);
         chevron->setPixmap(shellIcon(ShellIcon::chevronRight, VP::muted).pixmap(QSize(16, 16), devicePixelRatioF()));
         tb->addWidget(chevron);
     }
-    auto* title = plainLabel(viewTitle, 17, QFont::Bold, kDarkText, titleBox);
+    auto* title = VP::plainLabel(viewTitle, 17, QFont::Bold, kDarkText, titleBox);
     title->setObjectName(QStringLiteral("shell-title"));
     tb->addWidget(title);
     bar->addWidget(titleBox);
@@ -934,7 +913,7 @@ void ShellScreen::refreshChrome() {
     name->setObjectName(QStringLiteral("user-name"));
     name->setMaximumWidth(220);
     names->addWidget(name);
-    names->addWidget(plainLabel(l10n::tr(QStringLiteral("shell.role")), 12, QFont::Normal, VP::muted, userBox));
+    names->addWidget(VP::plainLabel(l10n::tr(QStringLiteral("shell.role")), 12, QFont::Normal, VP::muted, userBox));
     names->addStretch(1);
     ub->addLayout(names);
     bar->addWidget(userBox);

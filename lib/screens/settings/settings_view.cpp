@@ -48,17 +48,6 @@ private:
     QColor color_;
 };
 
-QLabel* plainLabel(const QString& text, int px, QFont::Weight weight, const QColor& color, QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setText(text);
-    label->setFont(VP::font(px, weight));
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, color);
-    label->setPalette(pal);
-    return label;
-}
-
 // One line of a card: badge, title over hint, and whatever stands at its end.
 QWidget* makeRow(ShellIcon icon, const QColor& color, const QString& title, QLabel** hintOut, const QString& hint,
                  QWidget* parent, const QColor& titleColor = kDarkText) {
@@ -69,8 +58,8 @@ QWidget* makeRow(ShellIcon icon, const QColor& color, const QString& title, QLab
     h->addWidget(new IconBadge(icon, color, row), 0, Qt::AlignVCenter);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(plainLabel(title, 15, QFont::DemiBold, titleColor, row));
-    auto* hintLabel = plainLabel(hint, 13, QFont::Normal, VP::muted, row);
+    texts->addWidget(VP::plainLabel(title, 15, QFont::DemiBold, titleColor, row));
+    auto* hintLabel = VP::plainLabel(hint, 13, QFont::Normal, VP::muted, row);
     hintLabel->setWordWrap(true);
     texts->addWidget(hintLabel);
     if (hintOut)
@@ -93,8 +82,8 @@ public:
         h->addWidget(new IconBadge(icon, color, this), 0, Qt::AlignVCenter);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
-        texts->addWidget(plainLabel(title, 15, QFont::DemiBold, danger ? VP::error : kDarkText, this));
-        auto* hintLabel = plainLabel(hint, 13, QFont::Normal, VP::muted, this);
+        texts->addWidget(VP::plainLabel(title, 15, QFont::DemiBold, danger ? VP::error : kDarkText, this));
+        auto* hintLabel = VP::plainLabel(hint, 13, QFont::Normal, VP::muted, this);
         hintLabel->setWordWrap(true);
         texts->addWidget(hintLabel);
         h->addLayout(texts, 1);
@@ -135,26 +124,16 @@ QPushButton* outlinedButton(const QString& text, QWidget* parent, const QColor& 
     return b;
 }
 
-QWidget* divider(QWidget* parent) {
-    auto* line = new QWidget(parent);
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette pal = line->palette();
-    pal.setColor(QPalette::Window, VP::divider);
-    line->setPalette(pal);
-    return line;
-}
-
 QWidget* card(const QString& heading, const QList<QWidget*>& rows) {
     auto* body = new QWidget;
     auto* v = new QVBoxLayout(body);
     v->setContentsMargins(4, 0, 4, 0);
     v->setSpacing(4);
-    v->addWidget(plainLabel(heading, 13, QFont::Bold, VP::muted, body));
+    v->addWidget(VP::plainLabel(heading, 13, QFont::Bold, VP::muted, body));
     v->addSpacing(4);
     for (int i = 0; i < rows.size(); ++i) {
         if (i > 0)
-            v->addWidget(divider(body));
+            v->addWidget(VP::makeDivider(body));
         rows[i]->setParent(body);
         v->addWidget(rows[i]);
     }
@@ -188,7 +167,7 @@ SettingsView::SettingsView(Action onLock, Action onLogout, Action onExit, QWidge
     centre->addWidget(holder, 1);
     centre->addStretch(0);
 
-    auto* title = plainLabel(l10n::tr(QStringLiteral("shell.nav.settings")), 22, QFont::Bold, kDarkText, holder);
+    auto* title = VP::plainLabel(l10n::tr(QStringLiteral("shell.nav.settings")), 22, QFont::Bold, kDarkText, holder);
     column->addWidget(title);
 
     // Language.
