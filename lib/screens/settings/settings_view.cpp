@@ -53,7 +53,7 @@ QWidget* makeRow(ShellIcon icon, const QColor& color, const QString& title, QLab
                  QWidget* parent, const QColor& titleColor = kDarkText) {
     auto* row = new QWidget(parent);
     auto* h = new QHBoxLayout(row);
-    h->setContentsMargins(0, 10, 0, 10);
+    h->setContentsMargins(10, 10, 10, 10); // aligned with the action rows, whose hover fill needs the inset
     h->setSpacing(14);
     h->addWidget(new IconBadge(icon, color, row), 0, Qt::AlignVCenter);
     auto* texts = new QVBoxLayout;
