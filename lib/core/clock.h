@@ -20,14 +20,14 @@
 inline constexpr int kTashkentOffsetSecs = 5 * 3600;
 
 // Where the current instant comes from. Tests replace it; an empty function restores the system
-// clock. The source may answer an instant in any time spec.
+// clock. The source may answer an instant in any zone or offset.
 using InstantSource = std::function<QDateTime()>;
 void setInstantSource(InstantSource source);
 
 // The business time with the given Tashkent wall-clock fields (fractions of a second dropped).
 QDateTime tashkentDateTime(const QDate& date, const QTime& time = QTime(0, 0));
 
-// The business time of an instant (any time spec); an invalid instant stays invalid.
+// The business time of an instant (in any zone or offset); an invalid instant stays invalid.
 QDateTime toTashkent(const QDateTime& instant);
 
 // The current business time. Controllers take this function itself as their source of "now".

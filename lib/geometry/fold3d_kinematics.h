@@ -36,7 +36,7 @@ FoldQuat yawQuaternion(const FoldQuat& q, double yaw);
 
 class Fold3dKinematics {
 public:
-    // The spec must be a validated specification.
+    // Takes a fold document that has passed validation.
     explicit Fold3dKinematics(Fold3dSpec spec, double frontYaw = 0);
 
     const Fold3dSpec& spec() const { return m_spec; }
