@@ -1,5 +1,6 @@
 // Shapes, placements, signatures and the cell rasters of the nesting engine.
 
+#include "ring_geometry.h"
 #include "geometry/nesting_engine.h"
 #include "geometry/nesting_shape.h"
 
@@ -40,19 +41,6 @@ bool occupied(const Raster& r, int row, int col) {
         }
     }
     return false;
-}
-
-bool insideRing(const NestRing& ring, QPointF p) {
-    bool in = false;
-    for (qsizetype i = 0, j = ring.size() - 1; i < ring.size(); j = i++) {
-        const QPointF a = ring[i];
-        const QPointF b = ring[j];
-        if ((a.y() > p.y()) != (b.y() > p.y()) &&
-            p.x() < (b.x() - a.x()) * (p.y() - a.y()) / (b.y() - a.y()) + a.x()) {
-            in = !in;
-        }
-    }
-    return in;
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // Lattice search, lattice fill, the nesting entry and its background runner.
 
+#include "ring_geometry.h"
 #include "geometry/nesting.h"
 #include "geometry/nesting_engine.h"
 
@@ -63,19 +64,6 @@ bool segmentsCross(QPointF a, QPointF b, QPointF c, QPointF d) {
     };
     const double o1 = orient(a, b, c), o2 = orient(a, b, d), o3 = orient(c, d, a), o4 = orient(c, d, b);
     return ((o1 > 0) != (o2 > 0)) && ((o3 > 0) != (o4 > 0)) && o1 != 0 && o2 != 0 && o3 != 0 && o4 != 0;
-}
-
-bool insideRing(const NestRing& ring, QPointF p) {
-    bool in = false;
-    for (qsizetype i = 0, j = ring.size() - 1; i < ring.size(); j = i++) {
-        const QPointF a = ring[i];
-        const QPointF b = ring[j];
-        if ((a.y() > p.y()) != (b.y() > p.y()) &&
-            p.x() < (b.x() - a.x()) * (p.y() - a.y()) / (b.y() - a.y()) + a.x()) {
-            in = !in;
-        }
-    }
-    return in;
 }
 
 // The smallest distance between two outlines (only their outer rings matter for the clearance);
