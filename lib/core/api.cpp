@@ -72,6 +72,17 @@ std::unique_ptr<QHttpMultiPart> buildMultipart(const MultipartBody& body) {
     return multi;
 }
 
+// `path` under `base` (absolute addresses pass unchanged).
+QString joinBase(QString base, const QString& path) {
+    if (path.startsWith(QLatin1String("http://")) || path.startsWith(QLatin1String("https://")))
+        return path;
+    while (base.endsWith('/'))
+        base.chop(1);
+    if (path.isEmpty())
+        return base;
+    return path.startsWith('/') ? base + path : base + "/" + path;
+}
+
 } // namespace
 
 QJsonValue decodeBody(const QByteArray& body) {
@@ -114,16 +125,7 @@ void Api::resetClient() {
     client_ = nullptr;
 }
 
-QString Api::resolve(const QString& path) {
-    if (path.startsWith(QLatin1String("http://")) || path.startsWith(QLatin1String("https://")))
-        return path;
-    QString base = AppConfig::apiBase();
-    while (base.endsWith('/'))
-        base.chop(1);
-    if (path.isEmpty())
-        return base;
-    return path.startsWith('/') ? base + path : base + "/" + path;
-}
+QString Api::resolve(const QString& path) { return joinBase(AppConfig::apiBase(), path); }
 
 QString Api::encodeQuery(const QueryParams& query) {
     QStringList parts;
@@ -138,15 +140,7 @@ QCoro::Task<Api::Raw> Api::send(QString method, QString path, QMap<QString, QStr
                                 QueryParams query, int maxStatus,
                                 std::optional<std::chrono::milliseconds> timeout) {
     QNetworkAccessManager* nam = client();
-    QString address;
-    if (path.startsWith(QLatin1String("http://")) || path.startsWith(QLatin1String("https://"))) {
-        address = path;
-    } else {
-        QString base = clientBase_;
-        while (base.endsWith('/'))
-            base.chop(1);
-        address = path.startsWith('/') ? base + path : base + "/" + path;
-    }
+    const QString address = joinBase(clientBase_, path);
     QUrl url(address);
     if (!query.isEmpty()) {
         const QString encoded = encodeQuery(query);
@@ -197,11 +191,7 @@ QCoro::Task<Api::Raw> Api::send(QString method, QString path, QMap<QString, QStr
     watchdog.setSingleShot(true);
     bool timedOut = false;
     const auto transferTimeout = timeout.value_or(receiveTimeout_);
-    bool connected = false;
-    auto progress = [&] {
-        connected = true;
-        watchdog.start(transferTimeout);
-    };
+    auto progress = [&] { watchdog.start(transferTimeout); };
     QObject::connect(&watchdog, &QTimer::timeout, reply, [&timedOut, reply] {
         timedOut = true;
         reply->abort();
@@ -215,7 +205,6 @@ QCoro::Task<Api::Raw> Api::send(QString method, QString path, QMap<QString, QStr
     if (!reply->isFinished())
         co_await qCoro(reply, &QNetworkReply::finished);
     watchdog.stop();
-    Q_UNUSED(connected);
 
     Raw raw;
     const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
