@@ -2,8 +2,9 @@
 // in it. The window stays hidden until the interface is in it, then opens maximised. Exit code 0 when
 // the window closes (or the application quits itself), 1 when the window cannot be created.
 
-#include "app/korvanta_app.h"
-#include "core/theme.h"
+#include "app/ui/korvanta_app.h"
+#include "core/build_info.h"
+#include "ui/theme.h"
 #include "platform/prefs.h"
 #include "platform/secret_store.h"
 
@@ -20,7 +21,7 @@ QCoro::Task<> startInWindow(QPointer<QMainWindow> window) {
     try {
         co_await app::start(window);
     } catch (const std::exception& e) {
-        qCritical("korvanta: start-up failed: %s", e.what());
+        qCritical("%s: start-up failed: %s", BuildInfo::programName, e.what());
     }
     // First frame ready: show the window maximised.
     if (window)
@@ -34,9 +35,9 @@ QCoro::Task<> startInWindow(QPointer<QMainWindow> window) {
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("korvanta"));
-    QApplication::setOrganizationName(QStringLiteral("korvanta"));
-    QApplication::setApplicationDisplayName(QStringLiteral("KORVANTA"));
+    QApplication::setApplicationName(QString::fromLatin1(BuildInfo::programName));
+    QApplication::setOrganizationName(QString::fromLatin1(BuildInfo::programName));
+    QApplication::setApplicationDisplayName(QString::fromLatin1(BuildInfo::displayName));
 
     // The application's entry point takes the command line but ignores it.
     const QStringList arguments = QApplication::arguments().mid(1);
@@ -47,7 +48,7 @@ int main(int argc, char** argv) {
     VP::applyTheme(application);
 
     QMainWindow window;
-    window.setWindowTitle(QStringLiteral("KORVANTA"));
+    window.setWindowTitle(QString::fromLatin1(BuildInfo::displayName));
     window.resize(1280, 720);
     if (window.winId() == 0)
         return 1;

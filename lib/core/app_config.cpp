@@ -4,7 +4,7 @@
 
 namespace {
 QString& base() {
-    static QString b = QStringLiteral(KORVANTA_API_BASE);
+    static QString b = QString::fromUtf8(BuildInfo::defaultApiBase);
     return b;
 }
 } // namespace
@@ -13,7 +13,7 @@ QString AppConfig::apiBase() { return base(); }
 
 void AppConfig::setApiBase(const QString& b) { base() = b; }
 
-QString AppConfig::defaultApiBase() { return QStringLiteral(KORVANTA_API_BASE); }
+QString AppConfig::defaultApiBase() { return QString::fromUtf8(BuildInfo::defaultApiBase); }
 
 void AppConfig::load() {
     if (const auto stored = Prefs::instance().string(QStringLiteral("api_base")))
@@ -21,5 +21,5 @@ void AppConfig::load() {
 }
 
 QString AppConfig::appVersionHeader() {
-    return QStringLiteral("korvanta/%1+%2").arg(QLatin1String(version)).arg(build);
+    return QStringLiteral("%1/%2+%3").arg(QLatin1String(BuildInfo::programName), QLatin1String(version)).arg(build);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/build_info.h"
+
 #include <QString>
 
 // The server's base address: the built-in default, overridden by the preference "api_base".
@@ -11,8 +13,8 @@ public:
     static void load();
     static QString defaultApiBase();
 
-    static constexpr const char* version = KORVANTA_VERSION;
-    static constexpr int build = KORVANTA_BUILD;
+    static constexpr const char* version = BuildInfo::version;
+    static constexpr int build = BuildInfo::build;
     // "korvanta/1.4.50+92"
     static QString appVersionHeader();
 };

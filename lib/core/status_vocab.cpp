@@ -1,6 +1,5 @@
 #include "core/status_vocab.h"
 
-#include "core/widgets/pill.h"
 #include "l10n/l10n.h"
 
 #include <array>
@@ -71,10 +70,4 @@ QString statusLabel(const QString& code) {
 QColor statusColor(const QString& code) {
     const StatusRow* row = findStatus(code);
     return row ? *row->color : kOther;
-}
-
-QWidget* statusPill(const QString& code, QWidget* parent, bool compact) {
-    auto* pill = new Pill(statusLabel(code), statusColor(code), QIcon(), compact, parent);
-    pill->setObjectName(QStringLiteral("statusPill"));
-    return pill;
 }

@@ -1,4 +1,5 @@
 #include "platform/prefs.h"
+#include "core/build_info.h"
 
 #include <QSettings>
 
@@ -6,7 +7,7 @@ namespace {
 
 class SettingsPrefs : public Prefs {
 public:
-    SettingsPrefs() : settings_(QSettings::IniFormat, QSettings::UserScope, "korvanta", "korvanta") {}
+    SettingsPrefs() : settings_(QSettings::IniFormat, QSettings::UserScope, BuildInfo::programName, BuildInfo::programName) {}
 
     std::optional<QString> string(const QString& key) const override {
         const QVariant v = settings_.value(key);

@@ -1,4 +1,5 @@
 #include "platform/secret_store.h"
+#include "core/build_info.h"
 
 #include <qt6keychain/keychain.h>
 
@@ -12,7 +13,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr auto kService = "korvanta";
+constexpr auto kService = BuildInfo::programName;
 // A credential store that does not answer within this time counts as absent for this run.
 constexpr auto kKeychainTimeout = 4s;
 

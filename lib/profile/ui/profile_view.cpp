@@ -1,0 +1,12 @@
+#include "profile/ui/profile_view.h"
+
+#include "l10n/l10n.h"
+#include "ui/coming_soon.h"
+#include "profile/profile_controller.h"
+
+ProfileView::ProfileView(ProfileController* controller, OpenOrders onOpenOrders, QWidget* parent)
+    : QWidget(parent), controller_(controller), onOpenOrders_(std::move(onOpenOrders)) {
+    buildComingSoon(this, l10n::tr(QStringLiteral("shell.nav.profile")));
+    if (controller_)
+        controller_->ensureLoaded();
+}

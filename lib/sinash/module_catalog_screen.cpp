@@ -1,9 +1,0 @@
-#include "sinash/module_catalog_screen.h"
-
-#include "l10n/l10n.h"
-#include "screens/coming_soon.h"
-
-ModuleCatalogScreen::ModuleCatalogScreen(ModuleAction onOpenInSinash, ModuleAction onSelectForOrder, QWidget* parent)
-    : QWidget(parent), onOpenInSinash_(std::move(onOpenInSinash)), onSelectForOrder_(std::move(onSelectForOrder)) {
-    buildComingSoon(this, l10n::tr(QStringLiteral("mk.title")));
-}

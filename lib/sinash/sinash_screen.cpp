@@ -1,9 +1,0 @@
-#include "sinash/sinash_screen.h"
-
-#include "l10n/l10n.h"
-#include "screens/coming_soon.h"
-
-SinashScreen::SinashScreen(std::optional<QJsonObject> initialModule, UseInOrder onUseInOrder, QWidget* parent)
-    : QWidget(parent), initialModule_(std::move(initialModule)), onUseInOrder_(std::move(onUseInOrder)) {
-    buildComingSoon(this, l10n::tr(QStringLiteral("sin.title")));
-}
