@@ -4,15 +4,14 @@
 
 #include "app/ui/korvanta_app.h"
 #include "core/build_info.h"
-#include "ui/theme.h"
 #include "platform/prefs.h"
 #include "platform/secret_store.h"
+#include "ui/theme.h"
 
 #include <QApplication>
 #include <QMainWindow>
 #include <QPointer>
 #include <QTimer>
-
 #include <qcoro/qcorotask.h>
 
 namespace {

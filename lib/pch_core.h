@@ -14,7 +14,6 @@
 #include <QStringList>
 #include <QTimer>
 #include <QVariant>
-
 #include <qcoro/qcorotask.h>
 
 #include <functional>

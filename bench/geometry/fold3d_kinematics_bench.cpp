@@ -16,24 +16,20 @@
 
 namespace {
 
-QJsonArray rect(double x0, double y0, double x1, double y1)
-{
+QJsonArray rect(double x0, double y0, double x1, double y1) {
     return QJsonArray{QJsonArray{x0, y0}, QJsonArray{x1, y0}, QJsonArray{x1, y1}, QJsonArray{x0, y1}};
 }
 
-QJsonArray seg(double x0, double y0, double x1, double y1)
-{
+QJsonArray seg(double x0, double y0, double x1, double y1) {
     return QJsonArray{QJsonArray{x0, y0}, QJsonArray{x1, y1}};
 }
 
-QJsonObject panel(const QString& id, const QString& role, const QJsonArray& outline)
-{
+QJsonObject panel(const QString& id, const QString& role, const QJsonArray& outline) {
     return QJsonObject{{"id", id}, {"role", role}, {"outline", outline}};
 }
 
 QJsonObject child(const QString& id, const QString& role, const QString& parent, const QJsonArray& hinge,
-                  double angle, double axis, int stage, const QJsonArray& outline)
-{
+                  double angle, double axis, int stage, const QJsonArray& outline) {
     QJsonObject p = panel(id, role, outline);
     p.insert("parent", parent);
     p.insert("hinge", hinge);
@@ -44,8 +40,7 @@ QJsonObject child(const QString& id, const QString& role, const QString& parent,
     return p;
 }
 
-Fold3dSpec boxOf25Panels()
-{
+Fold3dSpec boxOf25Panels() {
     // Base 200 x 120, walls 80 high; stage 0 walls (with the gussets rising), stage 1 gussets
     // settle, stage 2 top flaps, stage 3 tucks and assembly of the loose panels.
     const double L = 200, W = 120, H = 80;
@@ -72,11 +67,13 @@ Fold3dSpec boxOf25Panels()
                               {"br", "right", "back", L, 0, 1, -1}};
     for (const Corner& c : corners) {
         const double ox = c.cx + c.sx * H, oy = c.cy + c.sy * H;
-        QJsonObject p = child(QStringLiteral("%1_p").arg(c.name), "corner_wing", c.side, seg(ox, c.cy, c.cx, c.cy), 90,
-                              90, 1, QJsonArray{QJsonArray{ox, c.cy}, QJsonArray{c.cx, c.cy}, QJsonArray{ox, oy}});
+        QJsonObject p =
+            child(QStringLiteral("%1_p").arg(c.name), "corner_wing", c.side, seg(ox, c.cy, c.cx, c.cy), 90,
+                  90, 1, QJsonArray{QJsonArray{ox, c.cy}, QJsonArray{c.cx, c.cy}, QJsonArray{ox, oy}});
         p.insert("motion", motion);
-        QJsonObject q = child(QStringLiteral("%1_q").arg(c.name), "corner_wing", c.endWall, seg(c.cx, c.cy, c.cx, oy),
-                              180, -180, 1, QJsonArray{QJsonArray{c.cx, c.cy}, QJsonArray{c.cx, oy}, QJsonArray{ox, oy}});
+        QJsonObject q =
+            child(QStringLiteral("%1_q").arg(c.name), "corner_wing", c.endWall, seg(c.cx, c.cy, c.cx, oy),
+                  180, -180, 1, QJsonArray{QJsonArray{c.cx, c.cy}, QJsonArray{c.cx, oy}, QJsonArray{ox, oy}});
         q.insert("motion", motion);
         panels.append(p);
         panels.append(q);
@@ -90,15 +87,18 @@ Fold3dSpec boxOf25Panels()
     } flaps[] = {
         {"front", seg(0, W + H, L, W + H), rect(0, W + H, L, W + H + 40), seg(0, W + H + 40, L, W + H + 40),
          rect(0, W + H + 40, L, W + H + 55)},
-        {"back", seg(L, -H, 0, -H), rect(0, -H - 40, L, -H), seg(L, -H - 40, 0, -H - 40), rect(0, -H - 55, L, -H - 40)},
-        {"left", seg(-H, 0, -H, W), rect(-H - 40, 0, -H, W), seg(-H - 40, 0, -H - 40, W), rect(-H - 55, 0, -H - 40, W)},
+        {"back", seg(L, -H, 0, -H), rect(0, -H - 40, L, -H), seg(L, -H - 40, 0, -H - 40),
+         rect(0, -H - 55, L, -H - 40)},
+        {"left", seg(-H, 0, -H, W), rect(-H - 40, 0, -H, W), seg(-H - 40, 0, -H - 40, W),
+         rect(-H - 55, 0, -H - 40, W)},
         {"right", seg(L + H, W, L + H, 0), rect(L + H, 0, L + H + 40, W), seg(L + H + 40, W, L + H + 40, 0),
          rect(L + H + 40, 0, L + H + 55, W)},
     };
     for (const auto& f : flaps) {
         const QString top = QStringLiteral("%1_top").arg(f.wall);
         panels.append(child(top, "top_flap", f.wall, f.hinge, 90, 90, 2, f.outline));
-        panels.append(child(QStringLiteral("%1_tuck").arg(f.wall), "tuck", top, f.tuckHinge, 90, 90, 3, f.tuckOutline));
+        panels.append(
+            child(QStringLiteral("%1_tuck").arg(f.wall), "tuck", top, f.tuckHinge, 90, 90, 3, f.tuckOutline));
     }
 
     // Four loose panels placed in the last stage, two of them pushed in.
@@ -128,7 +128,8 @@ Fold3dSpec boxOf25Panels()
     try {
         Fold3dSpec spec = Fold3dSpec::fromJson(doc);
         if (spec.panels().size() != 25) {
-            std::fprintf(stderr, "expected 25 panels, got %lld\n", static_cast<long long>(spec.panels().size()));
+            std::fprintf(stderr, "expected 25 panels, got %lld\n",
+                         static_cast<long long>(spec.panels().size()));
             std::abort();
         }
         return spec;
@@ -141,8 +142,7 @@ Fold3dSpec boxOf25Panels()
 constexpr int kSteps = 100;
 
 // The map of world matrices by panel id, as the preview asks for it.
-void BM_Pose25PanelBox(benchmark::State& state)
-{
+void BM_Pose25PanelBox(benchmark::State& state) {
     const Fold3dKinematics kin(boxOf25Panels(), 0.25);
     for (auto _ : state) {
         for (int i = 0; i < kSteps; ++i) {
@@ -151,15 +151,14 @@ void BM_Pose25PanelBox(benchmark::State& state)
         }
     }
     state.SetItemsProcessed(state.iterations() * kSteps);
-    state.counters["us_per_pose"] = benchmark::Counter(double(state.iterations()) * kSteps,
-                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert,
-                                                       benchmark::Counter::kIs1000);
+    state.counters["us_per_pose"] = benchmark::Counter(
+        double(state.iterations()) * kSteps, benchmark::Counter::kIsRate | benchmark::Counter::kInvert,
+        benchmark::Counter::kIs1000);
 }
 BENCHMARK(BM_Pose25PanelBox)->Unit(benchmark::kMicrosecond);
 
 // The same matrices into a reused vector in node order.
-void BM_PoseInto25PanelBox(benchmark::State& state)
-{
+void BM_PoseInto25PanelBox(benchmark::State& state) {
     const Fold3dKinematics kin(boxOf25Panels(), 0.25);
     std::vector<FoldMat34> out;
     for (auto _ : state) {
@@ -173,8 +172,7 @@ void BM_PoseInto25PanelBox(benchmark::State& state)
 BENCHMARK(BM_PoseInto25PanelBox)->Unit(benchmark::kMicrosecond);
 
 // A pose plus the 3-D points of every outline corner, as one preview frame needs them.
-void BM_PoseAndOutlines25PanelBox(benchmark::State& state)
-{
+void BM_PoseAndOutlines25PanelBox(benchmark::State& state) {
     const Fold3dKinematics kin(boxOf25Panels(), 0.25);
     for (auto _ : state) {
         for (int i = 0; i < kSteps; ++i) {

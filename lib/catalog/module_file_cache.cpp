@@ -17,7 +17,6 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QTimer>
-
 #include <qcoro/qcorosignal.h>
 
 #include <algorithm>
@@ -46,7 +45,8 @@ bool isReservedDeviceName(const QString& name) {
                                    QStringLiteral("NUL")};
     if (fixed.contains(upper))
         return true;
-    return upper.size() == 4 && (upper.startsWith(QLatin1String("COM")) || upper.startsWith(QLatin1String("LPT"))) &&
+    return upper.size() == 4 &&
+           (upper.startsWith(QLatin1String("COM")) || upper.startsWith(QLatin1String("LPT"))) &&
            upper.at(3) >= QLatin1Char('1') && upper.at(3) <= QLatin1Char('9');
 }
 
@@ -97,8 +97,8 @@ QString fileStamp(const QJsonValue& updatedAt) {
 }
 
 QString safeName(const QString& raw) {
-    const bool safe = !raw.isEmpty() && raw.size() <= 64 && std::all_of(raw.cbegin(), raw.cend(), isSafeChar) &&
-                      !isReservedDeviceName(raw);
+    const bool safe = !raw.isEmpty() && raw.size() <= 64 &&
+                      std::all_of(raw.cbegin(), raw.cend(), isSafeChar) && !isReservedDeviceName(raw);
     if (safe)
         return raw;
     const QByteArray digest = QCryptographicHash::hash(raw.toUtf8(), QCryptographicHash::Sha256).toHex();
@@ -183,7 +183,8 @@ qint64 ModuleFileCache::now() const {
 }
 
 QString ModuleFileCache::root() {
-    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/server_modules");
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
+           QStringLiteral("/server_modules");
 }
 
 QString ModuleFileCache::moduleFolder(const QString& root, const QJsonValue& id) {
@@ -199,8 +200,8 @@ bool ModuleFileCache::insideCache(const QString& root, const QString& path) {
 
 std::optional<QString> ModuleFileCache::cachedPreview(const QString& moduleFolder, const QString& baseName,
                                                       const QString& address) {
-    const QString path =
-        moduleFolder + QLatin1Char('/') + baseName + QLatin1Char('.') + module_files::previewExtension(address);
+    const QString path = moduleFolder + QLatin1Char('/') + baseName + QLatin1Char('.') +
+                         module_files::previewExtension(address);
     if (!insideCache(root(), path))
         return std::nullopt;
     const QFileInfo info(path);
@@ -210,9 +211,8 @@ std::optional<QString> ModuleFileCache::cachedPreview(const QString& moduleFolde
     return std::nullopt;
 }
 
-std::optional<ModuleFileCache::CachedFold> ModuleFileCache::cachedFold(const QString& moduleFolder,
-                                                                      const QString& baseName,
-                                                                      const QString& address) {
+std::optional<ModuleFileCache::CachedFold>
+ModuleFileCache::cachedFold(const QString& moduleFolder, const QString& baseName, const QString& address) {
     const QString path = moduleFolder + QLatin1Char('/') + baseName + QStringLiteral(".json");
     if (!insideCache(root(), path))
         return std::nullopt;
@@ -231,7 +231,8 @@ std::optional<ModuleFileCache::CachedFold> ModuleFileCache::cachedFold(const QSt
             QJsonParseError error{};
             const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
             file.close();
-            if (error.error == QJsonParseError::NoError && doc.isObject() && Fold3dSpec::tryParse(doc.object())) {
+            if (error.error == QJsonParseError::NoError && doc.isObject() &&
+                Fold3dSpec::tryParse(doc.object())) {
                 jsonMemo_.insert(path, doc.object());
                 return CachedFold{doc.object(), path};
             }

@@ -132,22 +132,26 @@ struct FoldRecord {
 };
 
 bool isCheckedFoldStatus(const QString& status) {
-    return status == QLatin1String("auto") || status == QLatin1String("review") || status == QLatin1String("blocked");
+    return status == QLatin1String("auto") || status == QLatin1String("review") ||
+           status == QLatin1String("blocked");
 }
 
 QJsonObject buildDesign(const QJsonObject& record, const QJsonArray& images) {
     QJsonObject design = mapOrNull(record.value(QStringLiteral("design")), QStringLiteral("design"));
     if (isAbsent(design.value(QStringLiteral("material")))) {
         const QJsonValue kind = record.value(QStringLiteral("material_kind"));
-        design.insert(QStringLiteral("material"), isAbsent(kind) ? QJsonValue(QStringLiteral("white")) : kind);
+        design.insert(QStringLiteral("material"),
+                      isAbsent(kind) ? QJsonValue(QStringLiteral("white")) : kind);
     }
     if (isAbsent(design.value(QStringLiteral("thickness_mm")))) {
         const QJsonValue thickness = record.value(QStringLiteral("thickness_mm"));
         if (thickness.isDouble())
             design.insert(QStringLiteral("thickness_mm"), thickness);
     }
-    const QJsonObject rawFaces = mapOrNull(design.value(QStringLiteral("faces")), QStringLiteral("design.faces"));
-    const bool imageModule = record.value(QStringLiteral("source_type")) == QJsonValue(QStringLiteral("image"));
+    const QJsonObject rawFaces =
+        mapOrNull(design.value(QStringLiteral("faces")), QStringLiteral("design.faces"));
+    const bool imageModule =
+        record.value(QStringLiteral("source_type")) == QJsonValue(QStringLiteral("image"));
     QJsonObject faces;
     for (auto it = rawFaces.constBegin(); it != rawFaces.constEnd(); ++it) {
         if (!it.value().isObject())
@@ -167,13 +171,15 @@ QJsonObject buildModule(QJsonObject record, const QString& root, ModuleFileCache
 
     const QJsonValue id = record.value(QStringLiteral("id"));
     const QJsonValue codeValue = record.value(QStringLiteral("code"));
-    const QString code = isAbsent(codeValue) || (codeValue.isString() && codeValue.toString().trimmed().isEmpty())
-                             ? QStringLiteral("PM-") + textOf(id)
-                             : textOf(codeValue);
+    const QString code =
+        isAbsent(codeValue) || (codeValue.isString() && codeValue.toString().trimmed().isEmpty())
+            ? QStringLiteral("PM-") + textOf(id)
+            : textOf(codeValue);
     const QString stamp = module_files::fileStamp(record.value(QStringLiteral("updated_at")));
     const QString folder = ModuleFileCache::moduleFolder(root, id);
     const QString moduleFoldStatus = textOf(record.value(QStringLiteral("fold_status")));
-    const bool legacy = moduleFoldStatus == QLatin1String("legacy") || moduleFoldStatus == QLatin1String("parametric");
+    const bool legacy =
+        moduleFoldStatus == QLatin1String("legacy") || moduleFoldStatus == QLatin1String("parametric");
 
     const QJsonArray rawParts = listOrNull(record.value(QStringLiteral("parts")), QStringLiteral("parts"));
     QJsonArray parts;
@@ -192,9 +198,10 @@ QJsonObject buildModule(QJsonObject record, const QString& root, ModuleFileCache
         if (parts.isEmpty()) {
             const QJsonValue previewUrl = part.value(QStringLiteral("preview_url"));
             if (isNonEmptyText(previewUrl)) {
-                const std::optional<QString> path =
-                    cache.cachedPreview(folder, module_files::previewBaseName(key, stamp), previewUrl.toString());
-                part.insert(QStringLiteral("preview_path"), path ? QJsonValue(*path) : QJsonValue(QJsonValue::Null));
+                const std::optional<QString> path = cache.cachedPreview(
+                    folder, module_files::previewBaseName(key, stamp), previewUrl.toString());
+                part.insert(QStringLiteral("preview_path"),
+                            path ? QJsonValue(*path) : QJsonValue(QJsonValue::Null));
             }
         }
 
@@ -205,13 +212,15 @@ QJsonObject buildModule(QJsonObject record, const QString& root, ModuleFileCache
                 foldUrl.toString());
             if (cached) {
                 const QJsonValue partStatus = part.value(QStringLiteral("fold_status"));
-                const bool stale = partStatus.isString() && isCheckedFoldStatus(partStatus.toString()) &&
-                                   partStatus.toString() != textOf(cached->json.value(QStringLiteral("status")));
+                const bool stale =
+                    partStatus.isString() && isCheckedFoldStatus(partStatus.toString()) &&
+                    partStatus.toString() != textOf(cached->json.value(QStringLiteral("status")));
                 if (!stale) {
                     part.insert(QStringLiteral("fold_path"), cached->path);
                     const QJsonValue approved = part.value(QStringLiteral("fold_approved"));
-                    folds.append(FoldRecord{approved.isBool() ? std::optional<bool>(approved.toBool()) : std::nullopt,
-                                            cached->json, pageOf(part, position)});
+                    folds.append(
+                        FoldRecord{approved.isBool() ? std::optional<bool>(approved.toBool()) : std::nullopt,
+                                   cached->json, pageOf(part, position)});
                 }
             }
         }
@@ -257,7 +266,8 @@ QJsonObject buildModule(QJsonObject record, const QString& root, ModuleFileCache
     const QJsonValue category = record.value(QStringLiteral("category"));
     module.insert(QStringLiteral("category"), textOf(category));
     const QJsonValue structure = record.value(QStringLiteral("structure"));
-    module.insert(QStringLiteral("structure"), isAbsent(structure) ? QStringLiteral("other") : textOf(structure));
+    module.insert(QStringLiteral("structure"),
+                  isAbsent(structure) ? QStringLiteral("other") : textOf(structure));
     module.insert(QStringLiteral("description"), ServerModuleLibrary::describe(record));
     module.insert(QStringLiteral("design"), buildDesign(record, images));
     module.insert(QStringLiteral("images"), images);
@@ -269,8 +279,9 @@ QJsonObject buildModule(QJsonObject record, const QString& root, ModuleFileCache
             module.insert(QStringLiteral("fold_spec_approved"), *chosen->approved);
     }
     const QJsonValue sourceUrl = record.value(QStringLiteral("source_url"));
-    module.insert(QStringLiteral("source_url"),
-                  sourceUrl.isString() ? QJsonValue(Api::resolve(sourceUrl.toString())) : QJsonValue(QJsonValue::Null));
+    module.insert(QStringLiteral("source_url"), sourceUrl.isString()
+                                                    ? QJsonValue(Api::resolve(sourceUrl.toString()))
+                                                    : QJsonValue(QJsonValue::Null));
     return module;
 }
 
@@ -285,8 +296,9 @@ QString foldApostrophes(QString text) {
 } // namespace
 
 CatalogFormatError::CatalogFormatError(const QString& detail)
-    : std::runtime_error((ServerModuleLibrary::catalogErrorMessage + QStringLiteral(" (") + detail + QLatin1Char(')'))
-                             .toStdString()),
+    : std::runtime_error(
+          (ServerModuleLibrary::catalogErrorMessage + QStringLiteral(" (") + detail + QLatin1Char(')'))
+              .toStdString()),
       message_(ServerModuleLibrary::catalogErrorMessage), detail_(detail) {}
 
 // ---- loading ---------------------------------------------------------------------------------
@@ -374,7 +386,8 @@ ServerModuleCatalog ServerModuleLibrary::build(const QJsonArray& modules, const 
             throw CatalogFormatError(QStringLiteral("sort_order"));
         sorted.append({order.isDouble() ? order.toDouble() : 0.0, category});
     }
-    std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& entry : std::as_const(sorted))
         catalog.categories.append(entry.second);
 
@@ -386,7 +399,8 @@ ServerModuleCatalog ServerModuleLibrary::build(const QJsonArray& modules, const 
         const QJsonObject record = value.toObject();
         if (record.value(QStringLiteral("is_active")) == QJsonValue(false))
             continue;
-        if (record.contains(QStringLiteral("archived_at")) && !record.value(QStringLiteral("archived_at")).isNull())
+        if (record.contains(QStringLiteral("archived_at")) &&
+            !record.value(QStringLiteral("archived_at")).isNull())
             continue;
         catalog.modules.append(buildModule(record, root, cache));
     }
@@ -424,10 +438,12 @@ QString ServerModuleLibrary::describe(const QJsonObject& record) {
     }
     const QJsonValue material = record.value(QStringLiteral("material"));
     if (!isAbsent(material))
-        pieces.append(l10n::tr(QStringLiteral("o.cat.descMaterial"), {{QStringLiteral("v"), textOf(material)}}));
+        pieces.append(
+            l10n::tr(QStringLiteral("o.cat.descMaterial"), {{QStringLiteral("v"), textOf(material)}}));
     const QJsonValue thickness = record.value(QStringLiteral("thickness_mm"));
     if (!isAbsent(thickness))
-        pieces.append(l10n::tr(QStringLiteral("o.cat.descThickness"), {{QStringLiteral("v"), textOf(thickness)}}));
+        pieces.append(
+            l10n::tr(QStringLiteral("o.cat.descThickness"), {{QStringLiteral("v"), textOf(thickness)}}));
     return pieces.join(QStringLiteral(" \u00B7 "));
 }
 
@@ -452,8 +468,8 @@ QString catalogModuleName(const QJsonObject& module, const QString& lang) {
 }
 
 QString catalogCategoryName(const QJsonObject& category, const QString& lang) {
-    for (const QString& key : {QStringLiteral("name_") + lang, QStringLiteral("name_uz"), QStringLiteral("name_en"),
-                               QStringLiteral("slug")}) {
+    for (const QString& key : {QStringLiteral("name_") + lang, QStringLiteral("name_uz"),
+                               QStringLiteral("name_en"), QStringLiteral("slug")}) {
         const QJsonValue v = category.value(key);
         if (!isAbsent(v))
             return textOf(v);
@@ -466,22 +482,35 @@ bool moduleFoldApproved(const QJsonObject& module) {
 }
 
 QJsonObject catalogModuleSnapshot(const QJsonObject& module) {
-    static const QStringList keys{
-        QStringLiteral("id"),           QStringLiteral("code"),
-        QStringLiteral("name"),         QStringLiteral("names"),
-        QStringLiteral("category_id"),  QStringLiteral("category_info"),
-        QStringLiteral("updated_at"),   QStringLiteral("structure"),
-        QStringLiteral("width_mm"),     QStringLiteral("height_mm"),
-        QStringLiteral("depth_mm"),     QStringLiteral("thickness_mm"),
-        QStringLiteral("material_kind"), QStringLiteral("source_type"),
-        QStringLiteral("editor_document"), QStringLiteral("render_document"),
-        QStringLiteral("geometry_fingerprint"), QStringLiteral("design"),
-        QStringLiteral("parts"),        QStringLiteral("fold_status"),
-        QStringLiteral("fold_mode"),    QStringLiteral("fold_spec"),
-        QStringLiteral("fold_spec_approved"), QStringLiteral("fold_spec_page"),
-        QStringLiteral("fold_overrides"), QStringLiteral("model_ref"),
-        QStringLiteral("outside_dims"), QStringLiteral("inside_dims"),
-        QStringLiteral("publication")};
+    static const QStringList keys{QStringLiteral("id"),
+                                  QStringLiteral("code"),
+                                  QStringLiteral("name"),
+                                  QStringLiteral("names"),
+                                  QStringLiteral("category_id"),
+                                  QStringLiteral("category_info"),
+                                  QStringLiteral("updated_at"),
+                                  QStringLiteral("structure"),
+                                  QStringLiteral("width_mm"),
+                                  QStringLiteral("height_mm"),
+                                  QStringLiteral("depth_mm"),
+                                  QStringLiteral("thickness_mm"),
+                                  QStringLiteral("material_kind"),
+                                  QStringLiteral("source_type"),
+                                  QStringLiteral("editor_document"),
+                                  QStringLiteral("render_document"),
+                                  QStringLiteral("geometry_fingerprint"),
+                                  QStringLiteral("design"),
+                                  QStringLiteral("parts"),
+                                  QStringLiteral("fold_status"),
+                                  QStringLiteral("fold_mode"),
+                                  QStringLiteral("fold_spec"),
+                                  QStringLiteral("fold_spec_approved"),
+                                  QStringLiteral("fold_spec_page"),
+                                  QStringLiteral("fold_overrides"),
+                                  QStringLiteral("model_ref"),
+                                  QStringLiteral("outside_dims"),
+                                  QStringLiteral("inside_dims"),
+                                  QStringLiteral("publication")};
     // JSON values are copied on write, so nothing of the answer is shared with the module map.
     QJsonObject snapshot;
     for (const QString& key : keys) {

@@ -13,7 +13,6 @@
 #include <QList>
 #include <QMap>
 #include <QString>
-
 #include <qcoro/qcorotask.h>
 
 #include <optional>
@@ -56,7 +55,8 @@ public:
 
     static constexpr qint64 pageSize = 24;
     static inline const QString catalogErrorCode = QStringLiteral("CATALOG");
-    static inline const QString catalogErrorMessage = QStringLiteral("Katalog ma\u2019lumoti noto\u2018g\u2018ri");
+    static inline const QString catalogErrorMessage =
+        QStringLiteral("Katalog ma\u2019lumoti noto\u2018g\u2018ri");
 
     // The whole list (no query) or one page. Fails with ApiException (the server's errors, or
     // "CATALOG" for an answer of the wrong shape) or CatalogFormatError.

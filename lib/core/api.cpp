@@ -15,7 +15,6 @@
 #include <QPointer>
 #include <QTimer>
 #include <QUrl>
-
 #include <qcoro/qcorosignal.h>
 
 namespace {
@@ -125,7 +124,9 @@ void Api::resetClient() {
     client_ = nullptr;
 }
 
-QString Api::resolve(const QString& path) { return joinBase(AppConfig::apiBase(), path); }
+QString Api::resolve(const QString& path) {
+    return joinBase(AppConfig::apiBase(), path);
+}
 
 QString Api::encodeQuery(const QueryParams& query) {
     QStringList parts;
@@ -136,8 +137,8 @@ QString Api::encodeQuery(const QueryParams& query) {
     return parts.join('&');
 }
 
-QCoro::Task<Api::Raw> Api::send(QString method, QString path, QMap<QString, QString> headers, RequestBody body,
-                                QueryParams query, int maxStatus,
+QCoro::Task<Api::Raw> Api::send(QString method, QString path, QMap<QString, QString> headers,
+                                RequestBody body, QueryParams query, int maxStatus,
                                 std::optional<std::chrono::milliseconds> timeout) {
     QNetworkAccessManager* nam = client();
     const QString address = joinBase(clientBase_, path);
@@ -156,8 +157,9 @@ QCoro::Task<Api::Raw> Api::send(QString method, QString path, QMap<QString, QStr
     all.append({QStringLiteral("Accept"), QStringLiteral("application/json")});
     all.append({QStringLiteral("X-App-Version"), AppConfig::appVersionHeader()});
     for (auto it = headers.cbegin(); it != headers.cend(); ++it) {
-        all.erase(std::remove_if(all.begin(), all.end(),
-                                 [&](const auto& h) { return h.first.compare(it.key(), Qt::CaseInsensitive) == 0; }),
+        all.erase(std::remove_if(
+                      all.begin(), all.end(),
+                      [&](const auto& h) { return h.first.compare(it.key(), Qt::CaseInsensitive) == 0; }),
                   all.end());
         all.append({it.key(), it.value()});
     }
@@ -254,8 +256,8 @@ void Api::unauthorized(const QString& path, bool skipHook) {
 
 QCoro::Task<QJsonValue> Api::request(QString method, QString path, RequestOptions options) {
     const int maxStatus = options.readServerErrors ? 599 : 499;
-    const Raw raw = co_await send(method, path, options.headers, options.body, options.query, maxStatus,
-                                  options.timeout);
+    const Raw raw =
+        co_await send(method, path, options.headers, options.body, options.query, maxStatus, options.timeout);
     if (raw.failure != Failure::None) {
         throw ApiException(QStringLiteral("NETWORK"),
                            l10n::tr(raw.failure == Failure::Timeout ? "api.timeout" : "api.offline"));

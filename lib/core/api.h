@@ -11,7 +11,6 @@
 #include <QPair>
 #include <QString>
 #include <QVariant>
-
 #include <qcoro/qcorotask.h>
 
 #include <chrono>

@@ -17,14 +17,16 @@ QString jsonText(const QJsonValue& v) {
         return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
     if (v.isNull() || v.isUndefined())
         return QString();
-    return QString::fromUtf8(QJsonDocument(v.isArray() ? QJsonDocument(v.toArray()) : QJsonDocument(v.toObject()))
-                                 .toJson(QJsonDocument::Compact));
+    return QString::fromUtf8(
+        QJsonDocument(v.isArray() ? QJsonDocument(v.toArray()) : QJsonDocument(v.toObject()))
+            .toJson(QJsonDocument::Compact));
 }
 
 } // namespace
 
 ApiException::ApiException(QString code, QString message, std::optional<int> status,
-                           std::optional<QMap<QString, QStringList>> fields, std::optional<QVariantMap> details)
+                           std::optional<QMap<QString, QStringList>> fields,
+                           std::optional<QVariantMap> details)
     : code_(std::move(code)), message_(std::move(message)), status_(status), fields_(std::move(fields)),
       details_(std::move(details)) {
     what_ = (code_ + ": " + message_).toUtf8();

@@ -9,11 +9,17 @@ QString& base() {
 }
 } // namespace
 
-QString AppConfig::apiBase() { return base(); }
+QString AppConfig::apiBase() {
+    return base();
+}
 
-void AppConfig::setApiBase(const QString& b) { base() = b; }
+void AppConfig::setApiBase(const QString& b) {
+    base() = b;
+}
 
-QString AppConfig::defaultApiBase() { return QString::fromUtf8(BuildInfo::defaultApiBase); }
+QString AppConfig::defaultApiBase() {
+    return QString::fromUtf8(BuildInfo::defaultApiBase);
+}
 
 void AppConfig::load() {
     if (const auto stored = Prefs::instance().string(QStringLiteral("api_base")))
@@ -21,5 +27,7 @@ void AppConfig::load() {
 }
 
 QString AppConfig::appVersionHeader() {
-    return QStringLiteral("%1/%2+%3").arg(QLatin1String(BuildInfo::programName), QLatin1String(version)).arg(build);
+    return QStringLiteral("%1/%2+%3")
+        .arg(QLatin1String(BuildInfo::programName), QLatin1String(version))
+        .arg(build);
 }

@@ -27,7 +27,9 @@ std::unique_ptr<AppExit>& slot() {
 
 } // namespace
 
-AppExit& AppExit::instance() { return *slot(); }
+AppExit& AppExit::instance() {
+    return *slot();
+}
 
 void AppExit::install(std::unique_ptr<AppExit> exit) {
     slot() = exit ? std::move(exit) : std::make_unique<EventLoopExit>();

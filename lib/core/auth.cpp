@@ -15,7 +15,9 @@ Auth& Auth::instance() {
     return *auth;
 }
 
-bool Auth::isLoggedIn() { return Api::instance().hasToken(); }
+bool Auth::isLoggedIn() {
+    return Api::instance().hasToken();
+}
 
 void Auth::setUser(std::optional<QJsonObject> user) {
     user_ = std::move(user);
@@ -25,7 +27,8 @@ void Auth::setUser(std::optional<QJsonObject> user) {
 void Auth::setAndStoreUser(const QJsonObject& user) {
     setUser(user);
     try {
-        Prefs::instance().setString(kUserKey, QString::fromUtf8(QJsonDocument(user).toJson(QJsonDocument::Compact)));
+        Prefs::instance().setString(kUserKey,
+                                    QString::fromUtf8(QJsonDocument(user).toJson(QJsonDocument::Compact)));
     } catch (...) {
     }
 }
@@ -35,8 +38,8 @@ QCoro::Task<QJsonObject> Auth::login(QString login, QString password) {
     options.body = QJsonObject{{"login", login}, {"password", password}, {"client", "web"}};
     password.fill(QChar(0));
     password.clear();
-    const QJsonValue payload = co_await Api::instance().request(QStringLiteral("POST"),
-                                                                QStringLiteral("/v1/auth/login"), std::move(options));
+    const QJsonValue payload = co_await Api::instance().request(
+        QStringLiteral("POST"), QStringLiteral("/v1/auth/login"), std::move(options));
     const QJsonObject obj = payload.toObject();
     const QJsonValue tokenValue = obj.value(QLatin1String("token"));
     const QString token = tokenValue.isString() ? tokenValue.toString()

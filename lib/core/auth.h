@@ -3,7 +3,6 @@
 #include <QJsonObject>
 #include <QObject>
 #include <QString>
-
 #include <qcoro/qcorotask.h>
 
 #include <optional>

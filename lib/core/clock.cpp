@@ -16,21 +16,25 @@ QDateTime currentInstant() {
     return source ? source() : QDateTime::currentDateTimeUtc();
 }
 
-QString twoDigits(int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); }
+QString twoDigits(int n) {
+    return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
+}
 
 // ISO 8601 as the server sends it: extended or basic form, "T" or a blank before the time, minutes
 // and seconds optional, a fraction after "." or ",", then "Z" or an offset (only after a time).
 const QRegularExpression& isoPattern() {
-    static const QRegularExpression re(QStringLiteral(
-        R"(^(\d{4})-?(\d\d)-?(\d\d))"
-        R"((?:[Tt ](\d\d)(?::?(\d\d)(?::?(\d\d)(?:[.,]\d+)?)?)?)"
-        R"(( ?[Zz]| ?([+-])(\d\d)(?::?(\d\d))?)?)?$)"));
+    static const QRegularExpression re(
+        QStringLiteral(R"(^(\d{4})-?(\d\d)-?(\d\d))"
+                       R"((?:[Tt ](\d\d)(?::?(\d\d)(?::?(\d\d)(?:[.,]\d+)?)?)?)"
+                       R"(( ?[Zz]| ?([+-])(\d\d)(?::?(\d\d))?)?)?$)"));
     return re;
 }
 
 } // namespace
 
-void setInstantSource(InstantSource source) { instantSource() = std::move(source); }
+void setInstantSource(InstantSource source) {
+    instantSource() = std::move(source);
+}
 
 QDateTime tashkentDateTime(const QDate& date, const QTime& time) {
     const QTime whole(time.hour(), time.minute(), time.second());
@@ -47,7 +51,9 @@ QDateTime toTashkent(const QDateTime& instant) {
     return wholeUtc.toOffsetFromUtc(kTashkentOffsetSecs);
 }
 
-QDateTime tashkentNow() { return toTashkent(currentInstant()); }
+QDateTime tashkentNow() {
+    return toTashkent(currentInstant());
+}
 
 std::optional<QDateTime> parseTs(const QString& raw) {
     const QString text = raw.trimmed();
@@ -95,9 +101,11 @@ QString ymd(const QDate& date) {
     if (!date.isValid())
         return {};
     const int year = date.year();
-    const QString yearText = year >= 0 ? QStringLiteral("%1").arg(year, 4, 10, QLatin1Char('0')) : QString::number(year);
-    return yearText + QLatin1Char('-') + twoDigits(date.month()) + QLatin1Char('-') +
-           twoDigits(date.day());
+    const QString yearText =
+        year >= 0 ? QStringLiteral("%1").arg(year, 4, 10, QLatin1Char('0')) : QString::number(year);
+    return yearText + QLatin1Char('-') + twoDigits(date.month()) + QLatin1Char('-') + twoDigits(date.day());
 }
 
-QString ymd(const QDateTime& dateTime) { return dateTime.isValid() ? ymd(dateTime.date()) : QString(); }
+QString ymd(const QDateTime& dateTime) {
+    return dateTime.isValid() ? ymd(dateTime.date()) : QString();
+}

@@ -9,16 +9,22 @@ namespace {
 
 const QString kNone = QStringLiteral("—");
 
-QString two(int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); }
+QString two(int n) {
+    return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
+}
 
 QString dateText(const QDate& d) {
     return two(d.day()) + QLatin1Char('.') + two(d.month()) + QLatin1Char('.') + QString::number(d.year());
 }
 
-QString timeText(const QTime& t) { return two(t.hour()) + QLatin1Char(':') + two(t.minute()); }
+QString timeText(const QTime& t) {
+    return two(t.hour()) + QLatin1Char(':') + two(t.minute());
+}
 
 // "5 March 2025" (day without a leading zero, month name in the genitive where the language has one).
-QString dayMonth(const QDate& d) { return QString::number(d.day()) + QLatin1Char(' ') + Fmt::month(d.month()); }
+QString dayMonth(const QDate& d) {
+    return QString::number(d.day()) + QLatin1Char(' ') + Fmt::month(d.month());
+}
 
 bool allDigits(const QString& s) {
     if (s.isEmpty())
@@ -45,22 +51,36 @@ QString groupDigits(const QString& digits) {
 
 } // namespace
 
-QString fmtDate(const QDateTime& dt) { return dt.isValid() ? dateText(dt.date()) : kNone; }
-QString fmtDate(const std::optional<QDateTime>& dt) { return dt ? fmtDate(*dt) : kNone; }
-QString fmtDate(const QDate& d) { return d.isValid() ? dateText(d) : kNone; }
+QString fmtDate(const QDateTime& dt) {
+    return dt.isValid() ? dateText(dt.date()) : kNone;
+}
+QString fmtDate(const std::optional<QDateTime>& dt) {
+    return dt ? fmtDate(*dt) : kNone;
+}
+QString fmtDate(const QDate& d) {
+    return d.isValid() ? dateText(d) : kNone;
+}
 
 QString fmtDateShort(const QDateTime& dt) {
     return dt.isValid() ? two(dt.date().day()) + QLatin1Char('.') + two(dt.date().month()) : kNone;
 }
-QString fmtDateShort(const std::optional<QDateTime>& dt) { return dt ? fmtDateShort(*dt) : kNone; }
+QString fmtDateShort(const std::optional<QDateTime>& dt) {
+    return dt ? fmtDateShort(*dt) : kNone;
+}
 
-QString fmtTime(const QDateTime& dt) { return dt.isValid() ? timeText(dt.time()) : kNone; }
-QString fmtTime(const std::optional<QDateTime>& dt) { return dt ? fmtTime(*dt) : kNone; }
+QString fmtTime(const QDateTime& dt) {
+    return dt.isValid() ? timeText(dt.time()) : kNone;
+}
+QString fmtTime(const std::optional<QDateTime>& dt) {
+    return dt ? fmtTime(*dt) : kNone;
+}
 
 QString fmtDateTime(const QDateTime& dt) {
     return dt.isValid() ? dateText(dt.date()) + QLatin1Char(' ') + timeText(dt.time()) : kNone;
 }
-QString fmtDateTime(const std::optional<QDateTime>& dt) { return dt ? fmtDateTime(*dt) : kNone; }
+QString fmtDateTime(const std::optional<QDateTime>& dt) {
+    return dt ? fmtDateTime(*dt) : kNone;
+}
 
 QString fmtHm(qint64 minutes) {
     if (minutes < 1)
@@ -108,8 +128,8 @@ QString fmtRangeHuman(const QDate& from, const QDate& to) {
     }
     if (from.year() == to.year())
         return dayMonth(from) + QStringLiteral(" – ") + dayMonth(to) + QLatin1Char(' ') + year;
-    return dayMonth(from) + QLatin1Char(' ') + QString::number(from.year()) + QStringLiteral(" – ") + dayMonth(to) +
-           QLatin1Char(' ') + year;
+    return dayMonth(from) + QLatin1Char(' ') + QString::number(from.year()) + QStringLiteral(" – ") +
+           dayMonth(to) + QLatin1Char(' ') + year;
 }
 
 QString fmtRangeHuman(const QDateTime& from, const QDateTime& to) {
@@ -149,4 +169,6 @@ QString fmtMoneyNum(std::optional<double> amount) {
     return r < 0 ? QLatin1Char('-') + grouped : grouped;
 }
 
-QString fmtMoney(std::optional<double> amount) { return fmtMoneyNum(amount) + QLatin1Char(' ') + Fmt::currency(); }
+QString fmtMoney(std::optional<double> amount) {
+    return fmtMoneyNum(amount) + QLatin1Char(' ') + Fmt::currency();
+}

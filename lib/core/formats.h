@@ -11,14 +11,14 @@
 // are shown with the fields they carry (business times from the clock helpers); an invalid value
 // or none shows "—".
 
-QString fmtDate(const QDateTime& dateTime);                 // 05.03.2025
+QString fmtDate(const QDateTime& dateTime); // 05.03.2025
 QString fmtDate(const std::optional<QDateTime>& dateTime);
 QString fmtDate(const QDate& date);
-QString fmtDateShort(const QDateTime& dateTime);            // 05.03
+QString fmtDateShort(const QDateTime& dateTime); // 05.03
 QString fmtDateShort(const std::optional<QDateTime>& dateTime);
-QString fmtTime(const QDateTime& dateTime);                 // 09:07
+QString fmtTime(const QDateTime& dateTime); // 09:07
 QString fmtTime(const std::optional<QDateTime>& dateTime);
-QString fmtDateTime(const QDateTime& dateTime);             // 05.03.2025 09:07
+QString fmtDateTime(const QDateTime& dateTime); // 05.03.2025 09:07
 QString fmtDateTime(const std::optional<QDateTime>& dateTime);
 
 // Minutes as h:mm (75 gives 1:15); "—" below 1.

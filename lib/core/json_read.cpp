@@ -70,7 +70,7 @@ double toDouble(const QJsonValue& value) {
 }
 
 qint64 toInt(const QJsonValue& value) {
-    const double r = std::round(toDouble(value)); // halves away from zero
+    const double r = std::round(toDouble(value));   // halves away from zero
     constexpr double limit = 9223372036854774784.0; // the largest double below 2^63
     if (r >= limit)
         return std::numeric_limits<qint64>::max();
@@ -79,7 +79,9 @@ qint64 toInt(const QJsonValue& value) {
     return static_cast<qint64>(r);
 }
 
-QJsonObject asMap(const QJsonValue& value) { return value.isObject() ? value.toObject() : QJsonObject(); }
+QJsonObject asMap(const QJsonValue& value) {
+    return value.isObject() ? value.toObject() : QJsonObject();
+}
 
 QList<QJsonObject> asMapList(const QJsonValue& value) {
     QList<QJsonObject> maps;

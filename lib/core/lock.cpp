@@ -37,7 +37,8 @@ bool Lock::isValidPin(const QString& pin) {
 }
 
 QString Lock::digest(const QString& pin) {
-    return QString::fromLatin1(QCryptographicHash::hash(kSalt + pin.toUtf8(), QCryptographicHash::Sha256).toHex());
+    return QString::fromLatin1(
+        QCryptographicHash::hash(kSalt + pin.toUtf8(), QCryptographicHash::Sha256).toHex());
 }
 
 bool Lock::isSet() const {

@@ -59,7 +59,9 @@ const QStringList& orderStatusCodes() {
     return codes;
 }
 
-bool isKnownStatus(const QString& code) { return findStatus(code) != nullptr; }
+bool isKnownStatus(const QString& code) {
+    return findStatus(code) != nullptr;
+}
 
 QString statusLabel(const QString& code) {
     if (!isKnownStatus(code))

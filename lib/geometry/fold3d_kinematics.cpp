@@ -4,18 +4,15 @@
 
 namespace fold_math {
 
-FoldMat34 identity()
-{
+FoldMat34 identity() {
     return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
 }
 
-FoldMat34 translation(double x, double y, double z)
-{
+FoldMat34 translation(double x, double y, double z) {
     return {1, 0, 0, x, 0, 1, 0, y, 0, 0, 1, z};
 }
 
-FoldMat34 mul34(const FoldMat34& a, const FoldMat34& b)
-{
+FoldMat34 mul34(const FoldMat34& a, const FoldMat34& b) {
     FoldMat34 r;
     for (int i = 0; i < 3; ++i) {
         const double a0 = a[size_t(4 * i)], a1 = a[size_t(4 * i + 1)], a2 = a[size_t(4 * i + 2)];
@@ -26,29 +23,24 @@ FoldMat34 mul34(const FoldMat34& a, const FoldMat34& b)
     return r;
 }
 
-FoldVec3 applyM(const FoldMat34& m, const FoldVec3& p)
-{
-    return {m[0] * p[0] + m[1] * p[1] + m[2] * p[2] + m[3],
-            m[4] * p[0] + m[5] * p[1] + m[6] * p[2] + m[7],
+FoldVec3 applyM(const FoldMat34& m, const FoldVec3& p) {
+    return {m[0] * p[0] + m[1] * p[1] + m[2] * p[2] + m[3], m[4] * p[0] + m[5] * p[1] + m[6] * p[2] + m[7],
             m[8] * p[0] + m[9] * p[1] + m[10] * p[2] + m[11]};
 }
 
-FoldMat34 fromQuat(const FoldQuat& q)
-{
+FoldMat34 fromQuat(const FoldQuat& q) {
     const double x = q[0], y = q[1], z = q[2], w = q[3];
-    return {1 - 2 * (y * y + z * z), 2 * (x * y - w * z), 2 * (x * z + w * y), 0,
-            2 * (x * y + w * z), 1 - 2 * (z * z + x * x), 2 * (y * z - w * x), 0,
-            2 * (x * z - w * y), 2 * (y * z + w * x), 1 - 2 * (x * x + y * y), 0};
+    return {1 - 2 * (y * y + z * z), 2 * (x * y - w * z),     2 * (x * z + w * y),     0,
+            2 * (x * y + w * z),     1 - 2 * (z * z + x * x), 2 * (y * z - w * x),     0,
+            2 * (x * z - w * y),     2 * (y * z + w * x),     1 - 2 * (x * x + y * y), 0};
 }
 
-FoldMat34 axisAngle(const FoldVec3& axis, double angle)
-{
+FoldMat34 axisAngle(const FoldVec3& axis, double angle) {
     const double s = std::sin(angle / 2);
     return fromQuat({axis[0] * s, axis[1] * s, axis[2] * s, std::cos(angle / 2)});
 }
 
-FoldQuat scaleQuat(const FoldQuat& q, double s)
-{
+FoldQuat scaleQuat(const FoldQuat& q, double s) {
     if (s >= 1)
         return q;
     if (s <= 0)
@@ -64,14 +56,12 @@ FoldQuat scaleQuat(const FoldQuat& q, double s)
     return {v[0] * k, v[1] * k, v[2] * k, std::cos(phi * s)};
 }
 
-double clamp01(double v)
-{
+double clamp01(double v) {
     // A progress that is not a number counts as the start.
     return !(v > 0) ? 0.0 : (v > 1 ? 1.0 : v);
 }
 
-double smooth(double u)
-{
+double smooth(double u) {
     return u * u * (3 - 2 * u);
 }
 
@@ -79,8 +69,7 @@ double smooth(double u)
 
 using namespace fold_math;
 
-FoldQuat yawQuaternion(const FoldQuat& q, double yaw)
-{
+FoldQuat yawQuaternion(const FoldQuat& q, double yaw) {
     if (yaw == 0)
         return q;
     const double s = std::sin(yaw / 2), c = std::cos(yaw / 2);
@@ -89,8 +78,7 @@ FoldQuat yawQuaternion(const FoldQuat& q, double yaw)
 }
 
 Fold3dKinematics::Fold3dKinematics(Fold3dSpec spec, double frontYaw)
-    : m_spec(std::move(spec)), m_frontYaw(frontYaw)
-{
+    : m_spec(std::move(spec)), m_frontYaw(frontYaw) {
     const QList<Fold3dPanel>& panels = m_spec.panels();
     QHash<QString, int> panelIndex;
     panelIndex.reserve(panels.size());
@@ -144,8 +132,7 @@ Fold3dKinematics::Fold3dKinematics(Fold3dSpec spec, double frontYaw)
     m_root = fromQuat(yawQuaternion(m_spec.orientation(), m_frontYaw));
 }
 
-FoldMat34 Fold3dKinematics::localMatrix(const Node& node, double t) const
-{
+FoldMat34 Fold3dKinematics::localMatrix(const Node& node, double t) const {
     const qint64 stageCount = m_spec.stageCount();
     const double n = double(stageCount);
     FoldMat34 local = translation(node.origin.x - node.parentOrigin.x, node.pivotYMm - node.parentPivotYMm,
@@ -173,8 +160,8 @@ FoldMat34 Fold3dKinematics::localMatrix(const Node& node, double t) const
         const FoldVec3 ins = pl.insertionMm.value_or(FoldVec3{0, 0, 0});
         FoldVec3 offset;
         for (size_t i = 0; i < 3; ++i)
-            offset[i] = pl.pivotMm[i] + pl.translateMm[i] * move + pl.liftMm[i] * (lift - lower)
-                + ins[i] * (move - withdraw);
+            offset[i] = pl.pivotMm[i] + pl.translateMm[i] * move + pl.liftMm[i] * (lift - lower) +
+                        ins[i] * (move - withdraw);
         const FoldMat34 turn = fromQuat(scaleQuat(pl.quaternion, move));
         local = mul34(mul34(mul34(translation(offset[0], offset[1], offset[2]), turn),
                             translation(-pl.pivotMm[0], -pl.pivotMm[1], -pl.pivotMm[2])),
@@ -183,8 +170,7 @@ FoldMat34 Fold3dKinematics::localMatrix(const Node& node, double t) const
     return local;
 }
 
-void Fold3dKinematics::poseInto(double t, bool withRoot, std::vector<FoldMat34>& out) const
-{
+void Fold3dKinematics::poseInto(double t, bool withRoot, std::vector<FoldMat34>& out) const {
     out.resize(m_nodes.size());
     const FoldMat34 rootBase = withRoot ? m_root : identity();
     for (size_t i = 0; i < m_nodes.size(); ++i) {
@@ -194,8 +180,7 @@ void Fold3dKinematics::poseInto(double t, bool withRoot, std::vector<FoldMat34>&
     }
 }
 
-Fold3dPoses Fold3dKinematics::pose(double t, bool withRoot) const
-{
+Fold3dPoses Fold3dKinematics::pose(double t, bool withRoot) const {
     std::vector<FoldMat34> matrices;
     poseInto(t, withRoot, matrices);
     Fold3dPoses poses;
@@ -206,27 +191,25 @@ Fold3dPoses Fold3dKinematics::pose(double t, bool withRoot) const
     return poses;
 }
 
-double Fold3dKinematics::meshOffsetOf(const Node& node, double t) const
-{
+double Fold3dKinematics::meshOffsetOf(const Node& node, double t) const {
     const double a = node.layerOffsetMm;
     if (a == 0)
         return 0;
     return a * smooth(clamp01(double(m_spec.stageCount()) * t - double(node.stage)));
 }
 
-double Fold3dKinematics::meshOffset(const QString& panelId, double t) const
-{
+double Fold3dKinematics::meshOffset(const QString& panelId, double t) const {
     const int i = nodeIndex(panelId);
     return i < 0 ? 0.0 : meshOffsetOf(m_nodes[size_t(i)], t);
 }
 
 FoldVec3 Fold3dKinematics::worldPoint(const Fold3dPoses& poses, const QString& panelId, FoldPoint p, double t,
-                                      double y) const
-{
+                                      double y) const {
     const int i = nodeIndex(panelId);
     const auto pose = poses.constFind(panelId);
     if (i < 0 || pose == poses.cend())
         return {p.x, y, p.y}; // not a panel of this specification: the caller broke the contract
     const Node& node = m_nodes[size_t(i)];
-    return applyM(*pose, {p.x - node.origin.x, meshOffsetOf(node, t) - node.pivotYMm + y, p.y - node.origin.y});
+    return applyM(*pose,
+                  {p.x - node.origin.x, meshOffsetOf(node, t) - node.pivotYMm + y, p.y - node.origin.y});
 }

@@ -62,9 +62,9 @@ public:
 
 private:
     struct Node {
-        int panel = 0;              // index into spec().panels()
-        int parent = -1;            // node index of the parent, -1 for a root
-        FoldPoint origin;           // first hinge point, (0, 0) for a root
+        int panel = 0;    // index into spec().panels()
+        int parent = -1;  // node index of the parent, -1 for a root
+        FoldPoint origin; // first hinge point, (0, 0) for a root
         FoldPoint parentOrigin;
         std::optional<FoldVec3> axis;
         double angle = 0;
@@ -73,7 +73,7 @@ private:
         double parentPivotYMm = 0;
         qint64 stage = -1;
         std::optional<Fold3dMotion> motion;
-        int placement = -1;         // index into spec().placements()
+        int placement = -1; // index into spec().placements()
     };
 
     FoldMat34 localMatrix(const Node& node, double t) const;

@@ -12,52 +12,42 @@
 #include <cstdlib>
 
 FoldFormatError::FoldFormatError(const QString& message)
-    : std::runtime_error(message.toStdString()), m_message(message)
-{
-}
+    : std::runtime_error(message.toStdString()), m_message(message) {}
 
 namespace {
 
 const QString kPrefix = QStringLiteral("FoldSpec: ");
 
-[[noreturn]] void fail(const QString& message)
-{
+[[noreturn]] void fail(const QString& message) {
     throw FoldFormatError(kPrefix + message);
 }
 
-bool isFiniteNumber(const QJsonValue& v)
-{
+bool isFiniteNumber(const QJsonValue& v) {
     return v.isDouble() && std::isfinite(v.toDouble());
 }
 
-bool isWhole(double v)
-{
+bool isWhole(double v) {
     return std::isfinite(v) && std::trunc(v) == v;
 }
 
-bool isLiteralTrue(const QJsonValue& v)
-{
+bool isLiteralTrue(const QJsonValue& v) {
     return v.isBool() && v.toBool();
 }
 
-bool isIntegerValue(const QJsonValue& v)
-{
+bool isIntegerValue(const QJsonValue& v) {
     return v.isDouble() && v.toVariant().typeId() == QMetaType::LongLong;
 }
 
 // Number and whole-number readers with a default for absent or null values.
-double numOr(const QJsonValue& v, double fallback, const QString& context)
-{
+double numOr(const QJsonValue& v, double fallback, const QString& context) {
     return (v.isUndefined() || v.isNull()) ? fallback : fold_detail::readNum(v, context);
 }
 
-QString textOr(const QJsonValue& v, const QString& fallback)
-{
+QString textOr(const QJsonValue& v, const QString& fallback) {
     return (v.isUndefined() || v.isNull()) ? fallback : foldTextForm(v);
 }
 
-QStringList textList(const QJsonValue& v)
-{
+QStringList textList(const QJsonValue& v) {
     // Informational lists; anything that is not a list is taken as no entries.
     QStringList out;
     if (!v.isArray())
@@ -71,8 +61,7 @@ QStringList textList(const QJsonValue& v)
 
 } // namespace
 
-qint64 foldTruncate(double value)
-{
+qint64 foldTruncate(double value) {
     // Whole numbers of the document (stages, counts) beyond 2^53 are not exact reals any more;
     // saturating there keeps the conversion defined for any finite input.
     constexpr double kLimit = 9007199254740992.0;
@@ -86,8 +75,7 @@ qint64 foldTruncate(double value)
     return qint64(t);
 }
 
-QString foldTextForm(const QJsonValue& value)
-{
+QString foldTextForm(const QJsonValue& value) {
     switch (value.type()) {
     case QJsonValue::String:
         return value.toString();
@@ -117,15 +105,13 @@ QString foldTextForm(const QJsonValue& value)
 
 namespace fold_detail {
 
-double readNum(const QJsonValue& value, const QString& context)
-{
+double readNum(const QJsonValue& value, const QString& context) {
     if (!isFiniteNumber(value))
         fail(context + QStringLiteral(" raqam emas"));
     return value.toDouble();
 }
 
-FoldVec3 readVec3(const QJsonValue& value, const QString& context)
-{
+FoldVec3 readVec3(const QJsonValue& value, const QString& context) {
     if (value.isUndefined() || value.isNull())
         return {0, 0, 0};
     if (!value.isArray() || value.toArray().size() != 3)
@@ -134,8 +120,7 @@ FoldVec3 readVec3(const QJsonValue& value, const QString& context)
     return {readNum(a.at(0), context), readNum(a.at(1), context), readNum(a.at(2), context)};
 }
 
-FoldQuat readQuat(const QJsonValue& value, const QString& context)
-{
+FoldQuat readQuat(const QJsonValue& value, const QString& context) {
     if (!value.isArray() || value.toArray().size() != 4)
         fail(context + QStringLiteral(" kvaternion emas"));
     const QJsonArray a = value.toArray();
@@ -148,16 +133,14 @@ FoldQuat readQuat(const QJsonValue& value, const QString& context)
     return q;
 }
 
-FoldPoint readPoint(const QJsonValue& value, const QString& context)
-{
+FoldPoint readPoint(const QJsonValue& value, const QString& context) {
     if (!value.isArray() || value.toArray().size() < 2)
         fail(context + QStringLiteral(" nuqta emas"));
     const QJsonArray a = value.toArray();
     return {readNum(a.at(0), context), readNum(a.at(1), context)};
 }
 
-FoldRing readRing(const QJsonValue& value, const QString& context)
-{
+FoldRing readRing(const QJsonValue& value, const QString& context) {
     if (!value.isArray())
         fail(context + QStringLiteral(" kontur emas"));
     const QJsonArray a = value.toArray();
@@ -174,15 +157,16 @@ using namespace fold_detail;
 
 // ---- motion and panel ----------------------------------------------------------------------
 
-Fold3dMotion Fold3dMotion::fromJson(const QJsonValue& value)
-{
+Fold3dMotion Fold3dMotion::fromJson(const QJsonValue& value) {
     const QJsonObject o = value.toObject();
-    if (!value.isObject() || o.size() != 3
-        || o.value(QStringLiteral("kind")) != QJsonValue(QStringLiteral("right_corner_gusset"))
-        || !o.contains(QStringLiteral("raise_stage")) || !o.contains(QStringLiteral("settle_stage")))
+    if (!value.isObject() || o.size() != 3 ||
+        o.value(QStringLiteral("kind")) != QJsonValue(QStringLiteral("right_corner_gusset")) ||
+        !o.contains(QStringLiteral("raise_stage")) || !o.contains(QStringLiteral("settle_stage")))
         fail(QStringLiteral("burchak harakati noto‘g‘ri"));
-    const double raise = readNum(o.value(QStringLiteral("raise_stage")), QStringLiteral("motion.raise_stage"));
-    const double settle = readNum(o.value(QStringLiteral("settle_stage")), QStringLiteral("motion.settle_stage"));
+    const double raise =
+        readNum(o.value(QStringLiteral("raise_stage")), QStringLiteral("motion.raise_stage"));
+    const double settle =
+        readNum(o.value(QStringLiteral("settle_stage")), QStringLiteral("motion.settle_stage"));
     if (!isWhole(raise) || !isWhole(settle) || raise < 0 || !(settle > raise))
         fail(QStringLiteral("burchak harakati bosqichlari noto‘g‘ri"));
     Fold3dMotion m;
@@ -191,8 +175,7 @@ Fold3dMotion Fold3dMotion::fromJson(const QJsonValue& value)
     return m;
 }
 
-double Fold3dMotion::angle(qint64 stageCount, double fullAngle, double t) const
-{
+double Fold3dMotion::angle(qint64 stageCount, double fullAngle, double t) const {
     const auto clamp01 = [](double v) { return !(v > 0) ? 0.0 : (v > 1 ? 1.0 : v); };
     const double n = double(stageCount);
     const double d = clamp01(n * t - double(raiseStage));
@@ -203,8 +186,7 @@ double Fold3dMotion::angle(qint64 stageCount, double fullAngle, double t) const
     return sign * (rise + (std::abs(fullAngle) - 3.0 * kPi / 4.0) * e);
 }
 
-Fold3dPanel Fold3dPanel::fromJson(const QJsonObject& raw)
-{
+Fold3dPanel Fold3dPanel::fromJson(const QJsonObject& raw) {
     Fold3dPanel p;
     const QJsonValue idValue = raw.value(QStringLiteral("id"));
     if (!idValue.isString() || idValue.toString().isEmpty())
@@ -238,11 +220,13 @@ Fold3dPanel Fold3dPanel::fromJson(const QJsonObject& raw)
         p.motion = Fold3dMotion::fromJson(raw.value(QStringLiteral("motion")));
 
     if (p.motion) {
-        const double angle = readNum(raw.value(QStringLiteral("angle_deg")), id + QStringLiteral(".angle_deg"));
-        const double axis = readNum(raw.value(QStringLiteral("axis_angle_deg")), id + QStringLiteral(".axis_angle_deg"));
+        const double angle =
+            readNum(raw.value(QStringLiteral("angle_deg")), id + QStringLiteral(".angle_deg"));
+        const double axis =
+            readNum(raw.value(QStringLiteral("axis_angle_deg")), id + QStringLiteral(".axis_angle_deg"));
         const double stage = readNum(raw.value(QStringLiteral("stage")), id + QStringLiteral(".stage"));
-        if (!p.parent || !p.hinge || !(angle == 90.0 || angle == 180.0)
-            || !(std::abs(std::abs(axis) - angle) <= 1e-9) || stage != double(p.motion->settleStage))
+        if (!p.parent || !p.hinge || !(angle == 90.0 || angle == 180.0) ||
+            !(std::abs(std::abs(axis) - angle) <= 1e-9) || stage != double(p.motion->settleStage))
             fail(id + QStringLiteral(" burchak harakati buklamaga mos emas"));
     }
 
@@ -262,13 +246,15 @@ Fold3dPanel Fold3dPanel::fromJson(const QJsonObject& raw)
     }
 
     p.angleDeg = numOr(raw.value(QStringLiteral("angle_deg")), 0, id + QStringLiteral(".angle_deg"));
-    p.axisAngleDeg = numOr(raw.value(QStringLiteral("axis_angle_deg")), 0, id + QStringLiteral(".axis_angle_deg"));
+    p.axisAngleDeg =
+        numOr(raw.value(QStringLiteral("axis_angle_deg")), 0, id + QStringLiteral(".axis_angle_deg"));
     p.pivotYMm = numOr(raw.value(QStringLiteral("pivot_y_mm")), 0, id + QStringLiteral(".pivot_y_mm"));
 
     const QJsonValue stage = raw.value(QStringLiteral("stage"));
     p.stage = isFiniteNumber(stage) ? foldTruncate(stage.toDouble()) : -1;
 
-    p.layerOffsetMm = numOr(raw.value(QStringLiteral("layer_offset_mm")), 0, id + QStringLiteral(".layer_offset_mm"));
+    p.layerOffsetMm =
+        numOr(raw.value(QStringLiteral("layer_offset_mm")), 0, id + QStringLiteral(".layer_offset_mm"));
     const QJsonValue layerIndex = raw.value(QStringLiteral("layer_index"));
     p.layerIndex = isFiniteNumber(layerIndex) ? foldTruncate(layerIndex.toDouble()) : 0;
     p.hiddenWhenClosed = isLiteralTrue(raw.value(QStringLiteral("hidden_when_closed")));
@@ -280,8 +266,7 @@ Fold3dPanel Fold3dPanel::fromJson(const QJsonObject& raw)
 namespace {
 
 void checkCornerGusset(const QList<Fold3dPanel>& panels, const QJsonArray& rawPanels,
-                       const QHash<QString, qsizetype>& byId, qsizetype index, const QJsonValue& chords)
-{
+                       const QHash<QString, qsizetype>& byId, qsizetype index, const QJsonValue& chords) {
     const Fold3dPanel& p = panels.at(index);
     const auto misfit = [&] { fail(p.id + QStringLiteral(" burchak harakati ota-buklamaga mos emas")); };
     const auto inferred = [&](qsizetype i) {
@@ -294,8 +279,8 @@ void checkCornerGusset(const QList<Fold3dPanel>& panels, const QJsonArray& rawPa
     if (wi < 0)
         misfit();
     const Fold3dPanel& w = panels.at(wi);
-    if (w.role != QLatin1String("wall_outer") || w.angleDeg != 90.0 || std::abs(w.axisAngleDeg) != 90.0
-        || w.stage != p.motion->raiseStage || w.motion || inferred(wi))
+    if (w.role != QLatin1String("wall_outer") || w.angleDeg != 90.0 || std::abs(w.axisAngleDeg) != 90.0 ||
+        w.stage != p.motion->raiseStage || w.motion || inferred(wi))
         misfit();
     const qsizetype bi = w.parent ? byId.value(*w.parent, -1) : -1;
     if (bi < 0)
@@ -334,17 +319,16 @@ void checkCornerGusset(const QList<Fold3dPanel>& panels, const QJsonArray& rawPa
     const Fold3dPanel& q = panels.at(partners.front());
     const qsizetype qParent = q.parent ? byId.value(*q.parent, -1) : -1;
     const Fold3dPanel* qp = qParent >= 0 ? &panels.at(qParent) : nullptr;
-    const bool matches = q.parent && *q.parent != w.id && qp && qp->parent && *qp->parent == b.id
-        && q.angleDeg + p.angleDeg == 270.0 && q.motion->raiseStage == p.motion->raiseStage
-        && q.motion->settleStage == p.motion->settleStage;
+    const bool matches = q.parent && *q.parent != w.id && qp && qp->parent && *qp->parent == b.id &&
+                         q.angleDeg + p.angleDeg == 270.0 && q.motion->raiseStage == p.motion->raiseStage &&
+                         q.motion->settleStage == p.motion->settleStage;
     if (!matches)
         fail(p.id + QStringLiteral(" burchak juftligi mos emas"));
 }
 
 } // namespace
 
-Fold3dSpec Fold3dSpec::fromJson(const QJsonObject& json)
-{
+Fold3dSpec Fold3dSpec::fromJson(const QJsonObject& json) {
     Fold3dSpec s;
     s.m_json = json;
 
@@ -352,7 +336,8 @@ Fold3dSpec Fold3dSpec::fromJson(const QJsonObject& json)
         fail(QStringLiteral("sxema mos emas"));
 
     const QString status = foldTextForm(json.value(QStringLiteral("status")));
-    if (status != QLatin1String("auto") && status != QLatin1String("review") && status != QLatin1String("blocked"))
+    if (status != QLatin1String("auto") && status != QLatin1String("review") &&
+        status != QLatin1String("blocked"))
         fail(QStringLiteral("holat noto‘g‘ri"));
     s.m_status = status;
 
@@ -436,8 +421,10 @@ Fold3dSpec Fold3dSpec::fromJson(const QJsonObject& json)
             pl.stage = foldTruncate(stage.toDouble());
             if (pl.stage >= s.m_stageCount)
                 fail(QStringLiteral("assembly bosqichi ≥ stage_count"));
-            pl.quaternion = readQuat(o.value(QStringLiteral("quaternion")), QStringLiteral("assembly.quaternion"));
-            pl.translateMm = readVec3(o.value(QStringLiteral("translate_mm")), QStringLiteral("assembly.translate_mm"));
+            pl.quaternion =
+                readQuat(o.value(QStringLiteral("quaternion")), QStringLiteral("assembly.quaternion"));
+            pl.translateMm =
+                readVec3(o.value(QStringLiteral("translate_mm")), QStringLiteral("assembly.translate_mm"));
             pl.pivotMm = readVec3(o.value(QStringLiteral("pivot_mm")), QStringLiteral("assembly.pivot_mm"));
             pl.liftMm = readVec3(o.value(QStringLiteral("lift_mm")), QStringLiteral("assembly.lift_mm"));
             const QJsonValue insertion = o.value(QStringLiteral("insertion_mm"));
@@ -447,8 +434,9 @@ Fold3dSpec Fold3dSpec::fromJson(const QJsonObject& json)
         }
     }
 
-    s.m_orientation = readQuat(json.value(QStringLiteral("orientation")).toObject().value(QStringLiteral("quaternion")),
-                               QStringLiteral("orientation.quaternion"));
+    s.m_orientation =
+        readQuat(json.value(QStringLiteral("orientation")).toObject().value(QStringLiteral("quaternion")),
+                 QStringLiteral("orientation.quaternion"));
 
     const QJsonValue dims = json.value(QStringLiteral("dims_mm"));
     if (dims.isObject()) {
@@ -465,8 +453,7 @@ Fold3dSpec Fold3dSpec::fromJson(const QJsonObject& json)
     return s;
 }
 
-std::optional<Fold3dSpec> Fold3dSpec::tryParse(const QJsonValue& value)
-{
+std::optional<Fold3dSpec> Fold3dSpec::tryParse(const QJsonValue& value) {
     if (!value.isObject())
         return std::nullopt;
     try {
@@ -476,32 +463,27 @@ std::optional<Fold3dSpec> Fold3dSpec::tryParse(const QJsonValue& value)
     }
 }
 
-std::optional<QString> Fold3dSpec::parserVersion() const
-{
+std::optional<QString> Fold3dSpec::parserVersion() const {
     const QJsonValue v = m_json.value(QStringLiteral("parser_version"));
     return v.isString() ? std::optional<QString>(v.toString()) : std::nullopt;
 }
 
-std::optional<QString> Fold3dSpec::sourceSha256() const
-{
+std::optional<QString> Fold3dSpec::sourceSha256() const {
     const QJsonValue v = m_json.value(QStringLiteral("source_sha256"));
     return v.isString() && !v.toString().isEmpty() ? std::optional<QString>(v.toString()) : std::nullopt;
 }
 
-std::optional<QString> Fold3dSpec::metaSha256() const
-{
+std::optional<QString> Fold3dSpec::metaSha256() const {
     const QJsonValue v = m_json.value(QStringLiteral("meta_sha256"));
     return v.isString() ? std::optional<QString>(v.toString()) : std::nullopt;
 }
 
-bool Fold3dSpec::isCurrent() const
-{
-    return parserVersion() == currentParserVersion && m_solverVersion == currentSolverVersion
-        && sourceSha256().has_value();
+bool Fold3dSpec::isCurrent() const {
+    return parserVersion() == currentParserVersion && m_solverVersion == currentSolverVersion &&
+           sourceSha256().has_value();
 }
 
-bool Fold3dSpec::isCurrentFor(const QJsonObject& module, qint64 partIndex) const
-{
+bool Fold3dSpec::isCurrentFor(const QJsonObject& module, qint64 partIndex) const {
     const std::optional<QString> meta = metaSha256();
     return isCurrent() && meta && *meta == foldMetaHash(module, partIndex);
 }
@@ -520,8 +502,7 @@ namespace {
 // (the text the JSON carried whenever it had at most 17 significant digits), digit by digit,
 // with no further binary arithmetic. Exact binary ties such as 0.0078125 come out the same
 // either way (0.007813).
-QString fixedSixDecimals(double v)
-{
+QString fixedSixDecimals(double v) {
     if (v == 0)
         return QStringLiteral("0");
     char buf[64];
@@ -567,8 +548,7 @@ QString fixedSixDecimals(double v)
     return QString::fromLatin1((v < 0 ? "-" : "") + text);
 }
 
-const QRegularExpression& decimalPattern()
-{
+const QRegularExpression& decimalPattern() {
     // Plain decimal notation only (no hexadecimal, no "NaN"/"Infinity", no digit separators).
     static const QRegularExpression re(QStringLiteral(R"(^[+-]?(\d+(\.\d*)?|\.\d+)([eE][+-]?\d+)?$)"));
     return re;
@@ -576,8 +556,7 @@ const QRegularExpression& decimalPattern()
 
 } // namespace
 
-QString foldMetaNumber(const QJsonValue& value)
-{
+QString foldMetaNumber(const QJsonValue& value) {
     if (value.isString()) {
         const QString text = value.toString().trimmed();
         if (text.isEmpty() || !decimalPattern().match(text).hasMatch())
@@ -594,8 +573,7 @@ QString foldMetaNumber(const QJsonValue& value)
     return std::isfinite(d) ? fixedSixDecimals(d) : QString();
 }
 
-QString foldMetaText(const QJsonValue& value)
-{
+QString foldMetaText(const QJsonValue& value) {
     switch (value.type()) {
     case QJsonValue::Undefined:
     case QJsonValue::Null:
@@ -610,8 +588,7 @@ QString foldMetaText(const QJsonValue& value)
     }
 }
 
-QString foldMetaCanonical(const QJsonObject& module, qint64 partIndex)
-{
+QString foldMetaCanonical(const QJsonObject& module, qint64 partIndex) {
     const QJsonValue partsValue = module.value(QStringLiteral("parts"));
     const QJsonArray parts = partsValue.isArray() ? partsValue.toArray() : QJsonArray();
 
@@ -626,15 +603,17 @@ QString foldMetaCanonical(const QJsonObject& module, qint64 partIndex)
             break;
         }
     }
-    const bool usePart = !partThickness.isUndefined() && !partThickness.isNull()
-        && partThickness != QJsonValue(false) && !(partThickness.isDouble() && partThickness.toDouble() == 0)
-        && partThickness != QJsonValue(QString());
+    const bool usePart = !partThickness.isUndefined() && !partThickness.isNull() &&
+                         partThickness != QJsonValue(false) &&
+                         !(partThickness.isDouble() && partThickness.toDouble() == 0) &&
+                         partThickness != QJsonValue(QString());
     const QJsonValue t = usePart ? partThickness : module.value(QStringLiteral("thickness_mm"));
 
     QStringList partT;
     partT.reserve(parts.size());
     for (const QJsonValue& p : parts)
-        partT.append(p.isObject() ? foldMetaNumber(p.toObject().value(QStringLiteral("thickness_mm"))) : QString());
+        partT.append(p.isObject() ? foldMetaNumber(p.toObject().value(QStringLiteral("thickness_mm")))
+                                  : QString());
 
     const QStringList lines{
         QStringLiteral("velpora.foldmeta/1"),
@@ -652,8 +631,8 @@ QString foldMetaCanonical(const QJsonObject& module, qint64 partIndex)
     return lines.join(QLatin1Char('\n'));
 }
 
-QString foldMetaHash(const QJsonObject& module, qint64 partIndex)
-{
+QString foldMetaHash(const QJsonObject& module, qint64 partIndex) {
     return QString::fromLatin1(
-        QCryptographicHash::hash(foldMetaCanonical(module, partIndex).toUtf8(), QCryptographicHash::Sha256).toHex());
+        QCryptographicHash::hash(foldMetaCanonical(module, partIndex).toUtf8(), QCryptographicHash::Sha256)
+            .toHex());
 }

@@ -9,65 +9,55 @@ namespace {
 const QString kLegacy = QStringLiteral("legacy");
 const QString kParametric = QStringLiteral("parametric");
 
-bool isLiteralTrue(const QJsonValue& v)
-{
+bool isLiteralTrue(const QJsonValue& v) {
     return v.isBool() && v.toBool();
 }
 
-bool isNonEmptyText(const QJsonValue& v)
-{
+bool isNonEmptyText(const QJsonValue& v) {
     return v.isString() && !v.toString().isEmpty();
 }
 
-bool isNumber(const QJsonValue& v)
-{
+bool isNumber(const QJsonValue& v) {
     return v.isDouble() && std::isfinite(v.toDouble());
 }
 
-bool isPresent(const QJsonValue& v)
-{
+bool isPresent(const QJsonValue& v) {
     return !v.isUndefined() && !v.isNull();
 }
 
-QJsonArray listOf(const QJsonValue& v)
-{
+QJsonArray listOf(const QJsonValue& v) {
     return v.isArray() ? v.toArray() : QJsonArray();
 }
 
-QString modelRefText(const QJsonValue& modelRef)
-{
+QString modelRefText(const QJsonValue& modelRef) {
     return isPresent(modelRef) ? foldTextForm(modelRef).trimmed() : QString();
 }
 
 // The page of a module: its "fold_spec_page" as a whole number, 1 when absent.
-qint64 pageOf(const QJsonObject& module)
-{
+qint64 pageOf(const QJsonObject& module) {
     const QJsonValue v = module.value(QStringLiteral("fold_spec_page"));
     return isNumber(v) ? foldTruncate(v.toDouble()) : 1;
 }
 
-QJsonValue renderDocumentOf(const QJsonObject& module)
-{
+QJsonValue renderDocumentOf(const QJsonObject& module) {
     const QJsonValue render = module.value(QStringLiteral("render_document"));
     return isPresent(render) ? render : module.value(QStringLiteral("manual_document"));
 }
 
-double round3(double v)
-{
+double round3(double v) {
     return std::round(v * 1000) / 1000; // halves away from zero
 }
 
 } // namespace
 
-QJsonObject DisplayDecision::toJson() const
-{
-    return QJsonObject{{QStringLiteral("source"), source},
-                       {QStringLiteral("solid"), solid},
-                       {QStringLiteral("status"), status ? QJsonValue(*status) : QJsonValue(QJsonValue::Null)}};
+QJsonObject DisplayDecision::toJson() const {
+    return QJsonObject{
+        {QStringLiteral("source"), source},
+        {QStringLiteral("solid"), solid},
+        {QStringLiteral("status"), status ? QJsonValue(*status) : QJsonValue(QJsonValue::Null)}};
 }
 
-DisplayDecision decideFoldDisplay(const DisplayInput& in)
-{
+DisplayDecision decideFoldDisplay(const DisplayInput& in) {
     const auto make = [](const char* source, bool solid, std::optional<QString> status) {
         return DisplayDecision{QString::fromLatin1(source), solid, std::move(status)};
     };
@@ -94,19 +84,18 @@ DisplayDecision decideFoldDisplay(const DisplayInput& in)
     if (!in.specStatus)
         return make(in.hasRenderDocument ? "document" : "none", false,
                     in.foldStatus == QStringLiteral("blocked") ? QStringLiteral("blocked") : review);
-    return make("spec", false, in.specStatus == QStringLiteral("blocked") ? QStringLiteral("blocked") : review);
+    return make("spec", false,
+                in.specStatus == QStringLiteral("blocked") ? QStringLiteral("blocked") : review);
 }
 
 // ---- module predicates ---------------------------------------------------------------------
 
-bool isAssemblyDieline(const QJsonObject& part)
-{
-    return !isLiteralTrue(part.value(QStringLiteral("fold_excluded_from_assembly")))
-        && isNonEmptyText(part.value(QStringLiteral("svg_url")));
+bool isAssemblyDieline(const QJsonObject& part) {
+    return !isLiteralTrue(part.value(QStringLiteral("fold_excluded_from_assembly"))) &&
+           isNonEmptyText(part.value(QStringLiteral("svg_url")));
 }
 
-int dielinePosition(const QJsonValue& parts)
-{
+int dielinePosition(const QJsonValue& parts) {
     const QJsonArray list = listOf(parts);
     for (int i = 0; i < int(list.size()); ++i) {
         if (list.at(i).isObject() && isAssemblyDieline(list.at(i).toObject()))
@@ -115,15 +104,14 @@ int dielinePosition(const QJsonValue& parts)
     return -1;
 }
 
-bool isDielineModule(const QJsonObject& module)
-{
-    return module.value(QStringLiteral("source_type")) == QJsonValue(QStringLiteral("dieline"))
-        || dielinePosition(module.value(QStringLiteral("parts"))) >= 0;
+bool isDielineModule(const QJsonObject& module) {
+    return module.value(QStringLiteral("source_type")) == QJsonValue(QStringLiteral("dieline")) ||
+           dielinePosition(module.value(QStringLiteral("parts"))) >= 0;
 }
 
-bool payloadHasFoldData(const QJsonObject& module)
-{
-    if (module.value(QStringLiteral("fold_status")).isString() || isPresent(module.value(QStringLiteral("fold_spec"))))
+bool payloadHasFoldData(const QJsonObject& module) {
+    if (module.value(QStringLiteral("fold_status")).isString() ||
+        isPresent(module.value(QStringLiteral("fold_spec"))))
         return true;
     const QJsonValue mode = module.value(QStringLiteral("fold_mode"));
     if (mode != QJsonValue(QStringLiteral("on")) && mode != QJsonValue(QStringLiteral("shadow")))
@@ -135,8 +123,7 @@ bool payloadHasFoldData(const QJsonObject& module)
     return false;
 }
 
-bool editorDrawingUnverified(const QJsonValue& editorDocument)
-{
+bool editorDrawingUnverified(const QJsonValue& editorDocument) {
     if (!editorDocument.isObject())
         return false;
     const QJsonValue seed = editorDocument.toObject().value(QStringLiteral("foldSeed"));
@@ -146,8 +133,7 @@ bool editorDrawingUnverified(const QJsonValue& editorDocument)
     return !(approved.isObject() && isNonEmptyText(approved.toObject().value(QStringLiteral("hash"))));
 }
 
-QList<QJsonObject> moduleOverridesOf(const QJsonObject& module, qint64 page)
-{
+QList<QJsonObject> moduleOverridesOf(const QJsonObject& module, qint64 page) {
     const QJsonValue raw = module.value(QStringLiteral("fold_overrides"));
     QJsonArray items;
     if (raw.isArray())
@@ -174,8 +160,7 @@ QList<QJsonObject> moduleOverridesOf(const QJsonObject& module, qint64 page)
     return out;
 }
 
-bool honoursOverrides(const Fold3dSpec& spec, const QList<QJsonObject>& overrides)
-{
+bool honoursOverrides(const Fold3dSpec& spec, const QList<QJsonObject>& overrides) {
     if (overrides.isEmpty())
         return true;
     QList<QJsonObject> children; // raw panel objects with a parent
@@ -189,8 +174,8 @@ bool honoursOverrides(const Fold3dSpec& spec, const QList<QJsonObject>& override
         const QJsonValue geomKey = ov.value(QStringLiteral("geom_key"));
         const QJsonObject* found = nullptr;
         for (const QJsonObject& panel : std::as_const(children)) {
-            if ((isPresent(hingeKey) && panel.value(QStringLiteral("hinge_key")) == hingeKey)
-                || (isPresent(geomKey) && panel.value(QStringLiteral("hinge_geom_key")) == geomKey)) {
+            if ((isPresent(hingeKey) && panel.value(QStringLiteral("hinge_key")) == hingeKey) ||
+                (isPresent(geomKey) && panel.value(QStringLiteral("hinge_geom_key")) == geomKey)) {
                 found = &panel;
                 break;
             }
@@ -208,8 +193,8 @@ bool honoursOverrides(const Fold3dSpec& spec, const QList<QJsonObject>& override
             continue;
         const QJsonValue panelAngle = found->value(QStringLiteral("angle_deg"));
         const QJsonValue overrideAngle = ov.value(QStringLiteral("angle_deg"));
-        if (isNumber(panelAngle) && isNumber(overrideAngle)
-            && std::abs(panelAngle.toDouble() - overrideAngle.toDouble()) > 0.01)
+        if (isNumber(panelAngle) && isNumber(overrideAngle) &&
+            std::abs(panelAngle.toDouble() - overrideAngle.toDouble()) > 0.01)
             return false;
     }
     return true;
@@ -217,8 +202,7 @@ bool honoursOverrides(const Fold3dSpec& spec, const QList<QJsonObject>& override
 
 // ---- drawing signature and legacy profiles -------------------------------------------------
 
-double shoelaceArea(const FoldRing& points)
-{
+double shoelaceArea(const FoldRing& points) {
     const qsizetype n = points.size();
     double sum = 0;
     for (qsizetype i = 0; i < n; ++i) {
@@ -229,8 +213,7 @@ double shoelaceArea(const FoldRing& points)
     return std::abs(sum / 2);
 }
 
-DrawingSignature drawingSignature(const Fold3dSpec& spec)
-{
+DrawingSignature drawingSignature(const Fold3dSpec& spec) {
     DrawingSignature s;
     for (const Fold3dPanel& p : spec.panels()) {
         double area = shoelaceArea(p.outline);
@@ -255,10 +238,10 @@ DrawingSignature drawingSignature(const Fold3dSpec& spec)
     return s;
 }
 
-bool drawingSignatureMatches(const DrawingSignature& a, const DrawingSignature& b, const LegacyProfilesData& table)
-{
-    if (a.panels != b.panels || a.roots != b.roots || a.hinges != b.hinges || a.areas.size() != b.areas.size()
-        || a.hingeLengths.size() != b.hingeLengths.size())
+bool drawingSignatureMatches(const DrawingSignature& a, const DrawingSignature& b,
+                             const LegacyProfilesData& table) {
+    if (a.panels != b.panels || a.roots != b.roots || a.hinges != b.hinges ||
+        a.areas.size() != b.areas.size() || a.hingeLengths.size() != b.hingeLengths.size())
         return false;
     for (qsizetype i = 0; i < a.areas.size(); ++i) {
         const double x = a.areas.at(i), y = b.areas.at(i);
@@ -272,9 +255,9 @@ bool drawingSignatureMatches(const DrawingSignature& a, const DrawingSignature& 
     return true;
 }
 
-std::optional<LegacyProfileEntry> matchLegacyDrawing(const std::optional<Fold3dSpec>& spec, const QJsonValue& modelRef,
-                                                     const LegacyProfilesData& table)
-{
+std::optional<LegacyProfileEntry> matchLegacyDrawing(const std::optional<Fold3dSpec>& spec,
+                                                     const QJsonValue& modelRef,
+                                                     const LegacyProfilesData& table) {
     const QString ref = modelRefText(modelRef);
     if (!spec || ref.isEmpty())
         return std::nullopt;
@@ -286,32 +269,35 @@ std::optional<LegacyProfileEntry> matchLegacyDrawing(const std::optional<Fold3dS
     if (candidates.isEmpty())
         return std::nullopt;
     const QJsonValue signature = spec->json().value(QStringLiteral("signature"));
-    const QJsonValue coarse = signature.isObject() ? signature.toObject().value(QStringLiteral("coarse")) : QJsonValue();
+    const QJsonValue coarse =
+        signature.isObject() ? signature.toObject().value(QStringLiteral("coarse")) : QJsonValue();
     const DrawingSignature sig = drawingSignature(*spec);
     for (const LegacyProfileEntry* e : std::as_const(candidates)) {
-        if (coarse.isString() && coarse.toString() == e->coarse && drawingSignatureMatches(e->drawing, sig, table))
+        if (coarse.isString() && coarse.toString() == e->coarse &&
+            drawingSignatureMatches(e->drawing, sig, table))
             return *e;
     }
     return std::nullopt;
 }
 
-std::optional<LegacyProfileEntry> legacyProfileFor(const std::optional<Fold3dSpec>& spec, const QJsonValue& modelRef,
-                                                   const LegacyProfilesData& table)
-{
+std::optional<LegacyProfileEntry> legacyProfileFor(const std::optional<Fold3dSpec>& spec,
+                                                   const QJsonValue& modelRef,
+                                                   const LegacyProfilesData& table) {
     std::optional<LegacyProfileEntry> e = matchLegacyDrawing(spec, modelRef, table);
     if (!e || e->retired)
         return std::nullopt;
     return e;
 }
 
-std::optional<LegacyProfileEntry> retiredLegacyPath(const QJsonValue& modelRef, const QJsonValue& foldProfileId,
-                                                    const LegacyProfilesData& table)
-{
+std::optional<LegacyProfileEntry> retiredLegacyPath(const QJsonValue& modelRef,
+                                                    const QJsonValue& foldProfileId,
+                                                    const LegacyProfilesData& table) {
     const QString ref = modelRefText(modelRef);
     for (const LegacyProfileEntry& e : table.profiles) {
         if (!e.retired)
             continue;
-        if ((foldProfileId.isString() && foldProfileId.toString() == e.id) || (!ref.isEmpty() && e.modelRefs.contains(ref)))
+        if ((foldProfileId.isString() && foldProfileId.toString() == e.id) ||
+            (!ref.isEmpty() && e.modelRefs.contains(ref)))
             return e;
     }
     return std::nullopt;
@@ -319,8 +305,7 @@ std::optional<LegacyProfileEntry> retiredLegacyPath(const QJsonValue& modelRef, 
 
 // ---- front of the folded model -------------------------------------------------------------
 
-double specFrontYaw(const Fold3dSpec& spec)
-{
+double specFrontYaw(const Fold3dSpec& spec) {
     static const QStringList frontRoles{QStringLiteral("display_front"), QStringLiteral("door"),
                                         QStringLiteral("window_lip")};
     static const QStringList backRoles{QStringLiteral("display_back"), QStringLiteral("header"),
@@ -372,22 +357,22 @@ double specFrontYaw(const Fold3dSpec& spec)
 
 // ---- decision for a module record ----------------------------------------------------------
 
-ModuleDisplay decideModuleDisplay(const QJsonObject& module, bool appOutdated)
-{
+ModuleDisplay decideModuleDisplay(const QJsonObject& module, bool appOutdated) {
     ModuleDisplay d;
     d.page = pageOf(module);
     const QJsonValue foldStatus = module.value(QStringLiteral("fold_status"));
     d.parsed = Fold3dSpec::tryParse(module.value(QStringLiteral("fold_spec")));
     const QList<QJsonObject> overrides = moduleOverridesOf(module, d.page);
-    if (d.parsed && d.parsed->isCurrentFor(module, d.page)
-        && QStringList{QStringLiteral("auto"), QStringLiteral("review"), QStringLiteral("blocked")}.contains(
-            d.parsed->status())
-        && honoursOverrides(*d.parsed, overrides))
+    if (d.parsed && d.parsed->isCurrentFor(module, d.page) &&
+        QStringList{QStringLiteral("auto"), QStringLiteral("review"), QStringLiteral("blocked")}.contains(
+            d.parsed->status()) &&
+        honoursOverrides(*d.parsed, overrides))
         d.usable = d.parsed;
 
     const QJsonValue approvedFlag = module.value(QStringLiteral("fold_spec_approved"));
     const QJsonValue render = renderDocumentOf(module);
-    const QJsonValue renderProfile = render.isObject() ? render.toObject().value(QStringLiteral("foldProfile")) : QJsonValue();
+    const QJsonValue renderProfile =
+        render.isObject() ? render.toObject().value(QStringLiteral("foldProfile")) : QJsonValue();
     const QJsonValue modelRef = module.value(QStringLiteral("model_ref"));
     d.profile = legacyProfileFor(d.usable, modelRef);
 
@@ -401,8 +386,9 @@ ModuleDisplay decideModuleDisplay(const QJsonObject& module, bool appOutdated)
             ++assemblyParts;
     }
     in.multiPart = assemblyParts > 1;
-    in.specApproved = d.usable.has_value()
-        && (approvedFlag.isBool() ? approvedFlag.toBool() : foldStatus == QJsonValue(QStringLiteral("approved")));
+    in.specApproved = d.usable.has_value() &&
+                      (approvedFlag.isBool() ? approvedFlag.toBool()
+                                             : foldStatus == QJsonValue(QStringLiteral("approved")));
     in.hasOverrides = !overrides.isEmpty();
     in.retiredLegacy = retiredLegacyPath(modelRef, renderProfile).has_value();
     in.hasLegacyProfile = d.profile.has_value();

@@ -58,11 +58,14 @@ double shoelaceArea(const FoldRing& points);
 DrawingSignature drawingSignature(const Fold3dSpec& spec);
 bool drawingSignatureMatches(const DrawingSignature& profile, const DrawingSignature& computed,
                              const LegacyProfilesData& table);
-std::optional<LegacyProfileEntry> matchLegacyDrawing(const std::optional<Fold3dSpec>& spec, const QJsonValue& modelRef,
+std::optional<LegacyProfileEntry> matchLegacyDrawing(const std::optional<Fold3dSpec>& spec,
+                                                     const QJsonValue& modelRef,
                                                      const LegacyProfilesData& table = legacyProfiles());
-std::optional<LegacyProfileEntry> legacyProfileFor(const std::optional<Fold3dSpec>& spec, const QJsonValue& modelRef,
+std::optional<LegacyProfileEntry> legacyProfileFor(const std::optional<Fold3dSpec>& spec,
+                                                   const QJsonValue& modelRef,
                                                    const LegacyProfilesData& table = legacyProfiles());
-std::optional<LegacyProfileEntry> retiredLegacyPath(const QJsonValue& modelRef, const QJsonValue& foldProfileId,
+std::optional<LegacyProfileEntry> retiredLegacyPath(const QJsonValue& modelRef,
+                                                    const QJsonValue& foldProfileId,
                                                     const LegacyProfilesData& table = legacyProfiles());
 
 // The quarter turn about +Y (0, π/2, π or 3π/2) that brings the front panels of the folded model
@@ -74,9 +77,9 @@ struct ModuleDisplay {
     DisplayInput input;
     DisplayDecision decision;
     qint64 page = 1;
-    std::optional<Fold3dSpec> parsed;            // the module's "fold_spec" when it parses
-    std::optional<Fold3dSpec> usable;            // ... and is current, of a known status, honours overrides
-    std::optional<LegacyProfileEntry> profile;   // live legacy profile recognising the drawing
+    std::optional<Fold3dSpec> parsed;          // the module's "fold_spec" when it parses
+    std::optional<Fold3dSpec> usable;          // ... and is current, of a known status, honours overrides
+    std::optional<LegacyProfileEntry> profile; // live legacy profile recognising the drawing
 };
 
 // Fills the decision's input from a module record and decides. While the application is

@@ -80,19 +80,16 @@ const char kBuiltInProfiles[] = R"json(
   ]
 })json";
 
-double realOf(const QJsonValue& v)
-{
+double realOf(const QJsonValue& v) {
     const double d = v.toDouble();
     return std::isfinite(d) ? d : 0.0;
 }
 
-qint64 wholeOf(const QJsonValue& v)
-{
+qint64 wholeOf(const QJsonValue& v) {
     return v.isDouble() ? foldTruncate(v.toDouble()) : 0;
 }
 
-QList<double> realsOf(const QJsonValue& v)
-{
+QList<double> realsOf(const QJsonValue& v) {
     QList<double> out;
     for (const QJsonValue& e : v.toArray())
         out.append(realOf(e));
@@ -101,8 +98,7 @@ QList<double> realsOf(const QJsonValue& v)
 
 } // namespace
 
-DrawingSignature DrawingSignature::fromJson(const QJsonObject& json)
-{
+DrawingSignature DrawingSignature::fromJson(const QJsonObject& json) {
     DrawingSignature s;
     s.panels = wholeOf(json.value(QStringLiteral("panels")));
     s.roots = wholeOf(json.value(QStringLiteral("roots")));
@@ -112,8 +108,7 @@ DrawingSignature DrawingSignature::fromJson(const QJsonObject& json)
     return s;
 }
 
-LegacyProfilesData LegacyProfilesData::fromJson(const QJsonObject& json)
-{
+LegacyProfilesData LegacyProfilesData::fromJson(const QJsonObject& json) {
     LegacyProfilesData d;
     const QJsonObject tolerance = json.value(QStringLiteral("tolerance")).toObject();
     d.areaRel = realOf(tolerance.value(QStringLiteral("area_rel")));
@@ -135,13 +130,11 @@ LegacyProfilesData LegacyProfilesData::fromJson(const QJsonObject& json)
     return d;
 }
 
-QByteArray legacyProfilesText()
-{
+QByteArray legacyProfilesText() {
     return QByteArray(kBuiltInProfiles);
 }
 
-const LegacyProfilesData& legacyProfiles()
-{
+const LegacyProfilesData& legacyProfiles() {
     static const LegacyProfilesData data =
         LegacyProfilesData::fromJson(QJsonDocument::fromJson(legacyProfilesText()).object());
     return data;

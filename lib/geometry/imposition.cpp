@@ -80,8 +80,8 @@ SheetLayout SheetLayout::fromNest(const NestShape& shape, const NestResult& resu
     return layout;
 }
 
-SheetLayout computeBestLayout(double sheetW, double sheetH, const std::optional<NestShape>& shape, double itemW,
-                              double itemH, double gap) {
+SheetLayout computeBestLayout(double sheetW, double sheetH, const std::optional<NestShape>& shape,
+                              double itemW, double itemH, double gap) {
     SheetLayout layout;
     layout.sheetW = sheetW;
     layout.sheetH = sheetH;
@@ -89,13 +89,15 @@ SheetLayout computeBestLayout(double sheetW, double sheetH, const std::optional<
     layout.itemH = itemH;
     layout.gap = (gap > 0 && std::isfinite(gap)) ? gap : 0.0;
     layout.shape = shape;
-    if (!positiveFinite(sheetW) || !positiveFinite(sheetH) || !positiveFinite(itemW) || !positiveFinite(itemH)) {
+    if (!positiveFinite(sheetW) || !positiveFinite(sheetH) || !positiveFinite(itemW) ||
+        !positiveFinite(itemH)) {
         return layout;
     }
     const double g = layout.gap;
     // Every candidate holds at most as many pieces as a grid of the smaller side in both directions.
     const double side = std::min(itemW, itemH);
-    if (!(std::floor((sheetW + g) / (side + g)) * std::floor((sheetH + g) / (side + g)) <= kMaxImposedPieces)) {
+    if (!(std::floor((sheetW + g) / (side + g)) * std::floor((sheetH + g) / (side + g)) <=
+          kMaxImposedPieces)) {
         return layout;
     }
     const QList<Piece> candidates[] = {

@@ -40,8 +40,8 @@ struct SheetLayout {
 
     // One piece per placement of a nesting result, in its order; the pieces are not checked against
     // the sheet.
-    static SheetLayout fromNest(const NestShape& shape, const NestResult& result, double sheetW, double sheetH,
-                                double gap);
+    static SheetLayout fromNest(const NestShape& shape, const NestResult& result, double sheetW,
+                                double sheetH, double gap);
 
     bool operator==(const SheetLayout& other) const = default;
 };
@@ -52,7 +52,7 @@ struct SheetLayout {
 //
 // Sizes that are not positive finite numbers, or a layout of more than kMaxImposedPieces pieces, give
 // a layout without pieces. A negative or non-finite gap counts as 0 and is carried as 0.
-SheetLayout computeBestLayout(double sheetW, double sheetH, const std::optional<NestShape>& shape, double itemW,
-                              double itemH, double gap);
+SheetLayout computeBestLayout(double sheetW, double sheetH, const std::optional<NestShape>& shape,
+                              double itemW, double itemH, double gap);
 
 inline constexpr double kMaxImposedPieces = 200000;

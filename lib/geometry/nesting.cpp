@@ -170,5 +170,6 @@ NestResult nestShapes(const NestShape& shape, double sheetW, double sheetH, doub
 }
 
 QFuture<NestResult> NestRunner::run(const NestShape& shape, double sheetW, double sheetH, double gap) {
-    return QtConcurrent::run([shape, sheetW, sheetH, gap]() { return nestShapes(shape, sheetW, sheetH, gap); });
+    return QtConcurrent::run(
+        [shape, sheetW, sheetH, gap]() { return nestShapes(shape, sheetW, sheetH, gap); });
 }

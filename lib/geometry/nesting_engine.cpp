@@ -361,12 +361,13 @@ QList<NestPlacement> normalize(QList<NestPlacement> placements) {
 }
 
 QList<NestPlacement> sortReading(QList<NestPlacement> placements) {
-    std::stable_sort(placements.begin(), placements.end(), [](const NestPlacement& a, const NestPlacement& b) {
-        if (std::abs(a.y - b.y) > 0.000001) {
-            return a.y < b.y;
-        }
-        return a.x < b.x;
-    });
+    std::stable_sort(placements.begin(), placements.end(),
+                     [](const NestPlacement& a, const NestPlacement& b) {
+                         if (std::abs(a.y - b.y) > 0.000001) {
+                             return a.y < b.y;
+                         }
+                         return a.x < b.x;
+                     });
     return placements;
 }
 
@@ -526,7 +527,8 @@ std::optional<int> Context::rowShift(int period, int j, int limit) {
             for (std::size_t k = 0; k + 1 < f->size(); k += 2) {
                 const std::int64_t lo = (*f)[k];
                 const std::int64_t hi = (*f)[k + 1];
-                if (hi - lo + 1 >= period || positiveMod64(e - positiveMod64(lo, period), period) <= hi - lo) {
+                if (hi - lo + 1 >= period ||
+                    positiveMod64(e - positiveMod64(lo, period), period) <= hi - lo) {
                     accepted = false;
                     break;
                 }

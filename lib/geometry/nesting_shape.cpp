@@ -34,8 +34,7 @@ std::uint32_t hundredthsWord(double v) {
 
 } // namespace
 
-NestShape::NestShape(QList<NestRing> rings, double w, double h)
-    : rings_(std::move(rings)), w_(w), h_(h) {}
+NestShape::NestShape(QList<NestRing> rings, double w, double h) : rings_(std::move(rings)), w_(w), h_(h) {}
 
 NestShape::NestShape(const QList<NestRing>& rings) {
     bool any = false;

@@ -4,8 +4,8 @@
 
 #include <QDir>
 #include <QFile>
-#include <QJsonArray>
 #include <QHash>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -193,9 +193,13 @@ QString L10n::t(const QString& key, const TrParams& params) {
     return text;
 }
 
-QLocale L10n::locale() { return QLocale(applang::code(lang())); }
+QLocale L10n::locale() {
+    return QLocale(applang::code(lang()));
+}
 
-QStringList L10n::keys(AppLang lang) { return table(lang).keys; }
+QStringList L10n::keys(AppLang lang) {
+    return table(lang).keys;
+}
 
 std::optional<QString> L10n::rawText(AppLang lang, const QString& key) {
     const Table& t = table(lang);
@@ -207,7 +211,9 @@ std::optional<QString> L10n::rawText(AppLang lang, const QString& key) {
 
 namespace l10n {
 
-QString tr(const QString& key, const TrParams& params) { return L10n::t(key, params); }
+QString tr(const QString& key, const TrParams& params) {
+    return L10n::t(key, params);
+}
 
 QString trp(const QString& key, const TrParams& params) {
     QString text = L10n::t(key, params);
@@ -254,9 +260,9 @@ QString ln(const QJsonValue& value) {
                     return v.toBool() ? "true" : "false";
                 if (v.isNull())
                     return "null";
-                return QString::fromUtf8(QJsonDocument(v.isArray() ? QJsonDocument(v.toArray())
-                                                                   : QJsonDocument(v.toObject()))
-                                             .toJson(QJsonDocument::Compact));
+                return QString::fromUtf8(
+                    QJsonDocument(v.isArray() ? QJsonDocument(v.toArray()) : QJsonDocument(v.toObject()))
+                        .toJson(QJsonDocument::Compact));
             }
         }
         return QString();
@@ -314,8 +320,7 @@ QString daysWord(long long n) {
 }
 
 QString monthsWord(long long n) {
-    return QString::number(n) + " " +
-           plural(n, {"month", "months"}, {"месяц", "месяца", "месяцев"}, "oy");
+    return QString::number(n) + " " + plural(n, {"month", "months"}, {"месяц", "месяца", "месяцев"}, "oy");
 }
 
 QString yearsWord(long long n) {
@@ -333,8 +338,8 @@ QStringList months() {
     case AppLang::uz:
         break;
     }
-    return {"yanvar", "fevral", "mart", "aprel", "may", "iyun", "iyul", "avgust", "sentabr", "oktabr", "noyabr",
-            "dekabr"};
+    return {"yanvar", "fevral", "mart",    "aprel",  "may",    "iyun",
+            "iyul",   "avgust", "sentabr", "oktabr", "noyabr", "dekabr"};
 }
 
 QStringList monthsNom() {
@@ -344,7 +349,9 @@ QStringList monthsNom() {
     return months();
 }
 
-QString month(int m) { return months().at(std::clamp(m, 1, 12) - 1); }
+QString month(int m) {
+    return months().at(std::clamp(m, 1, 12) - 1);
+}
 
 QString monthYear(int year, int m) {
     return cap(monthsNom().at(std::clamp(m, 1, 12) - 1)) + " " + QString::number(year);

@@ -20,7 +20,9 @@ QString code(AppLang lang);
 QString nativeLabel(AppLang lang);
 // The language with that code; Uzbek for anything else (an absent code included).
 AppLang fromCode(const std::optional<QString>& code);
-inline AppLang fromCode(const QString& code) { return fromCode(std::optional<QString>(code)); }
+inline AppLang fromCode(const QString& code) {
+    return fromCode(std::optional<QString>(code));
+}
 constexpr std::array<AppLang, 3> all{AppLang::uz, AppLang::ru, AppLang::en};
 } // namespace applang
 

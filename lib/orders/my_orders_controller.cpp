@@ -12,7 +12,9 @@ MyOrdersController::MyOrdersController(QObject* parent) : QObject(parent) {
     });
 }
 
-MyOrdersController::~MyOrdersController() { dispose(); }
+MyOrdersController::~MyOrdersController() {
+    dispose();
+}
 
 void MyOrdersController::invalidate() {
     if (disposed_)

@@ -1,4 +1,5 @@
 #include "platform/prefs.h"
+
 #include "core/build_info.h"
 
 #include <QSettings>
@@ -7,7 +8,9 @@ namespace {
 
 class SettingsPrefs : public Prefs {
 public:
-    SettingsPrefs() : settings_(QSettings::IniFormat, QSettings::UserScope, BuildInfo::programName, BuildInfo::programName) {}
+    SettingsPrefs()
+        : settings_(QSettings::IniFormat, QSettings::UserScope, BuildInfo::programName,
+                    BuildInfo::programName) {}
 
     std::optional<QString> string(const QString& key) const override {
         const QVariant v = settings_.value(key);
@@ -47,9 +50,13 @@ Prefs& Prefs::instance() {
     return *p;
 }
 
-void Prefs::install(std::unique_ptr<Prefs> prefs) { current() = std::move(prefs); }
+void Prefs::install(std::unique_ptr<Prefs> prefs) {
+    current() = std::move(prefs);
+}
 
-void Prefs::installDefault() { install(std::make_unique<SettingsPrefs>()); }
+void Prefs::installDefault() {
+    install(std::make_unique<SettingsPrefs>());
+}
 
 std::optional<QString> MemoryPrefs::string(const QString& key) const {
     const auto it = values_.constFind(key);
@@ -58,7 +65,9 @@ std::optional<QString> MemoryPrefs::string(const QString& key) const {
     return it->toString();
 }
 
-void MemoryPrefs::setString(const QString& key, const QString& value) { values_.insert(key, value); }
+void MemoryPrefs::setString(const QString& key, const QString& value) {
+    values_.insert(key, value);
+}
 
 std::optional<QStringList> MemoryPrefs::stringList(const QString& key) const {
     const auto it = values_.constFind(key);
@@ -67,8 +76,14 @@ std::optional<QStringList> MemoryPrefs::stringList(const QString& key) const {
     return it->toStringList();
 }
 
-void MemoryPrefs::setStringList(const QString& key, const QStringList& value) { values_.insert(key, value); }
+void MemoryPrefs::setStringList(const QString& key, const QStringList& value) {
+    values_.insert(key, value);
+}
 
-void MemoryPrefs::remove(const QString& key) { values_.remove(key); }
+void MemoryPrefs::remove(const QString& key) {
+    values_.remove(key);
+}
 
-bool MemoryPrefs::contains(const QString& key) const { return values_.contains(key); }
+bool MemoryPrefs::contains(const QString& key) const {
+    return values_.contains(key);
+}

@@ -1,11 +1,10 @@
 #include "platform/secret_store.h"
+
 #include "core/build_info.h"
 
-#include <qt6keychain/keychain.h>
-
-#include <qcoro/qcorosignal.h>
-
 #include <QPointer>
+#include <qcoro/qcorosignal.h>
+#include <qt6keychain/keychain.h>
 
 #include <chrono>
 
@@ -86,9 +85,13 @@ SecretStore& SecretStore::instance() {
     return *s;
 }
 
-void SecretStore::install(std::unique_ptr<SecretStore> store) { current() = std::move(store); }
+void SecretStore::install(std::unique_ptr<SecretStore> store) {
+    current() = std::move(store);
+}
 
-void SecretStore::installDefault() { install(std::make_unique<KeychainSecretStore>()); }
+void SecretStore::installDefault() {
+    install(std::make_unique<KeychainSecretStore>());
+}
 
 QCoro::Task<std::optional<QString>> MemorySecretStore::read(QString key) {
     const auto it = values_.constFind(key);

@@ -10,9 +10,13 @@ HeartbeatService::HeartbeatService(std::shared_ptr<HttpMeApi> api, std::function
                                    std::chrono::milliseconds interval, QObject* parent)
     : QObject(parent), api_(std::move(api)), canBeat_(std::move(canBeat)), interval_(interval) {}
 
-HeartbeatService::~HeartbeatService() { dispose(); }
+HeartbeatService::~HeartbeatService() {
+    dispose();
+}
 
-bool HeartbeatService::isRunning() const { return timer_ != nullptr; }
+bool HeartbeatService::isRunning() const {
+    return timer_ != nullptr;
+}
 
 void HeartbeatService::start() {
     if (disposed_ || timer_)

@@ -1,7 +1,7 @@
 #include "profile/http_me_api.h"
-#include "core/build_info.h"
 
 #include "core/api.h"
+#include "core/build_info.h"
 
 #include <QJsonObject>
 

@@ -6,7 +6,9 @@
 ProfileController::ProfileController(QObject* parent)
     : QObject(parent), api_(std::make_shared<HttpMeApi>(Api::instance())) {}
 
-ProfileController::~ProfileController() { dispose(); }
+ProfileController::~ProfileController() {
+    dispose();
+}
 
 void ProfileController::ensureLoaded() {}
 
@@ -23,7 +25,9 @@ void ProfileController::invalidate() {
     Q_EMIT invalidated();
 }
 
-void ProfileController::dispose() { disposed_ = true; }
+void ProfileController::dispose() {
+    disposed_ = true;
+}
 
 void ProfileController::notify() {
     if (!disposed_)

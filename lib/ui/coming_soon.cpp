@@ -1,10 +1,10 @@
 #include "ui/coming_soon.h"
 
-#include "ui/theme.h"
+#include "l10n/l10n.h"
 #include "ui/glyphs.h"
 #include "ui/state_message.h"
+#include "ui/theme.h"
 #include "ui/vp_card.h"
-#include "l10n/l10n.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

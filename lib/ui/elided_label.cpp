@@ -8,7 +8,8 @@
 QString plainTextToolTip(const QString& text) {
     if (text.isEmpty())
         return {};
-    return QStringLiteral("<p style=\"white-space:pre-wrap\">") + text.toHtmlEscaped() + QStringLiteral("</p>");
+    return QStringLiteral("<p style=\"white-space:pre-wrap\">") + text.toHtmlEscaped() +
+           QStringLiteral("</p>");
 }
 
 ElidedLabel::ElidedLabel(const QString& text, QWidget* parent) : QLabel(parent) {
@@ -59,8 +60,9 @@ void ElidedLabel::changeEvent(QEvent* event) {
 
 void ElidedLabel::relayout() {
     const int room = contentsRect().width() - 2 * margin();
-    const QString shown = fullWidth() <= room ? fullText_
-                                              : QFontMetrics(font()).elidedText(fullText_, Qt::ElideRight, qMax(0, room));
+    const QString shown = fullWidth() <= room
+                              ? fullText_
+                              : QFontMetrics(font()).elidedText(fullText_, Qt::ElideRight, qMax(0, room));
     if (shown != text())
         QLabel::setText(shown);
     setToolTip(shown == fullText_ ? QString() : plainTextToolTip(fullText_));

@@ -1,9 +1,9 @@
 #include "ui/inline_error.h"
 
-#include "ui/vp.h"
+#include "l10n/l10n.h"
 #include "ui/elided_label.h"
 #include "ui/glyphs.h"
-#include "l10n/l10n.h"
+#include "ui/vp.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -53,11 +53,12 @@ InlineError::InlineError(const QString& message, std::function<void()> onRetry, 
     retry_->setObjectName(QStringLiteral("inlineErrorRetry"));
     retry_->setCursor(Qt::PointingHandCursor);
     retry_->setFlat(true);
-    retry_->setStyleSheet(QStringLiteral("QPushButton { color: %1; font-weight: 600; font-size: 13px; border: none;"
-                                         " padding: 4px 10px; border-radius: 6px; background: transparent; }"
-                                         "QPushButton:hover { background: rgba(220, 38, 38, 26); }"
-                                         "QPushButton:pressed { background: rgba(220, 38, 38, 46); }")
-                              .arg(kButtonText.name()));
+    retry_->setStyleSheet(
+        QStringLiteral("QPushButton { color: %1; font-weight: 600; font-size: 13px; border: none;"
+                       " padding: 4px 10px; border-radius: 6px; background: transparent; }"
+                       "QPushButton:hover { background: rgba(220, 38, 38, 26); }"
+                       "QPushButton:pressed { background: rgba(220, 38, 38, 46); }")
+            .arg(kButtonText.name()));
     row->addWidget(retry_, 0, Qt::AlignVCenter);
     connect(retry_, &QPushButton::clicked, this, [this] {
         // The retry action may rebuild the view and delete this strip; emit only if it survived.

@@ -14,7 +14,8 @@ class QPushButton;
 class InlineError : public QWidget {
     Q_OBJECT
 public:
-    explicit InlineError(const QString& message = {}, std::function<void()> onRetry = {}, QWidget* parent = nullptr);
+    explicit InlineError(const QString& message = {}, std::function<void()> onRetry = {},
+                         QWidget* parent = nullptr);
 
     QString message() const { return message_; }
     void setMessage(const QString& message);

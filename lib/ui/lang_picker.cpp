@@ -1,8 +1,8 @@
 #include "ui/lang_picker.h"
 
+#include "l10n/l10n.h"
 #include "ui/line_icons.h"
 #include "ui/theme.h"
-#include "l10n/l10n.h"
 
 #include <QAction>
 #include <QMenu>
@@ -93,6 +93,6 @@ void LangPicker::paintEvent(QPaintEvent*) {
     p.setPen(VP::text);
     p.setFont(font());
     p.drawText(QRect(textLeft, 0, textWidth, height()), Qt::AlignVCenter | Qt::AlignLeft, label);
-    paintLineIcon(p, QRectF(width() - kPadRight - kArrow, cy - kArrow / 2.0, kArrow, kArrow), LineIcon::chevronDown,
-                  VP::iconGrey);
+    paintLineIcon(p, QRectF(width() - kPadRight - kArrow, cy - kArrow / 2.0, kArrow, kArrow),
+                  LineIcon::chevronDown, VP::iconGrey);
 }

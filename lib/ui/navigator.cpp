@@ -54,7 +54,9 @@ void Navigator::remove(QWidget* page) {
     }
 }
 
-QWidget* Navigator::top() const { return count() > 0 ? widget(count() - 1) : nullptr; }
+QWidget* Navigator::top() const {
+    return count() > 0 ? widget(count() - 1) : nullptr;
+}
 
 void Navigator::discard(QWidget* page) {
     removeWidget(page);

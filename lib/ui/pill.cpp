@@ -52,7 +52,9 @@ QFont Pill::pillFont() const {
     return f;
 }
 
-int Pill::iconBlock() const { return icon_.isNull() ? 0 : iconSide() + (text_.isEmpty() ? 0 : iconGap()); }
+int Pill::iconBlock() const {
+    return icon_.isNull() ? 0 : iconSide() + (text_.isEmpty() ? 0 : iconGap());
+}
 
 QSize Pill::sizeHint() const {
     const QFontMetrics fm(pillFont());
@@ -64,7 +66,8 @@ QSize Pill::sizeHint() const {
 QSize Pill::minimumSizeHint() const {
     const QFontMetrics fm(pillFont());
     const QSize full = sizeHint();
-    const int shortest = 2 * hPad() + iconBlock() + (text_.isEmpty() ? 0 : fm.horizontalAdvance(QStringLiteral("…")));
+    const int shortest =
+        2 * hPad() + iconBlock() + (text_.isEmpty() ? 0 : fm.horizontalAdvance(QStringLiteral("…")));
     return {qMin(full.width(), qMax(shortest, full.height())), full.height()};
 }
 

@@ -11,8 +11,8 @@
 class Pill : public QWidget {
     Q_OBJECT
 public:
-    explicit Pill(const QString& text = {}, const QColor& color = QColor(0x1F, 0x5F, 0xE0), const QIcon& icon = {},
-                  bool compact = false, QWidget* parent = nullptr);
+    explicit Pill(const QString& text = {}, const QColor& color = QColor(0x1F, 0x5F, 0xE0),
+                  const QIcon& icon = {}, bool compact = false, QWidget* parent = nullptr);
 
     QString text() const { return text_; }
     void setText(const QString& text);

@@ -5,8 +5,8 @@
 #include <QPainter>
 
 SkeletonBox::SkeletonBox(std::optional<int> width, int height, int radius, QWidget* parent)
-    : QWidget(parent), width_(width ? std::optional<int>(qMax(0, *width)) : std::nullopt), height_(qMax(0, height)),
-      radius_(qMax(0, radius)) {
+    : QWidget(parent), width_(width ? std::optional<int>(qMax(0, *width)) : std::nullopt),
+      height_(qMax(0, height)), radius_(qMax(0, radius)) {
     setObjectName(QStringLiteral("skeletonBox"));
     setFixedHeight(height_);
     if (width_) {
@@ -17,7 +17,9 @@ SkeletonBox::SkeletonBox(std::optional<int> width, int height, int radius, QWidg
     }
 }
 
-QSize SkeletonBox::sizeHint() const { return {width_.value_or(120), height_}; }
+QSize SkeletonBox::sizeHint() const {
+    return {width_.value_or(120), height_};
+}
 
 void SkeletonBox::paintEvent(QPaintEvent*) {
     QPainter p(this);

@@ -1,7 +1,7 @@
 #include "ui/state_message.h"
 
-#include "ui/vp.h"
 #include "ui/glyphs.h"
+#include "ui/vp.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -93,11 +93,17 @@ StateMessage::StateMessage(const QIcon& icon, const QString& title, const QStrin
     column->addStretch(1);
 }
 
-QString StateMessage::title() const { return title_->text(); }
+QString StateMessage::title() const {
+    return title_->text();
+}
 
-void StateMessage::setTitle(const QString& title) { title_->setText(title); }
+void StateMessage::setTitle(const QString& title) {
+    title_->setText(title);
+}
 
-QString StateMessage::subtitle() const { return subtitle_->text(); }
+QString StateMessage::subtitle() const {
+    return subtitle_->text();
+}
 
 void StateMessage::setSubtitle(const QString& subtitle) {
     subtitle_->setText(subtitle);

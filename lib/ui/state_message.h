@@ -14,8 +14,9 @@ class StateMessage : public QWidget {
     Q_OBJECT
 public:
     // An empty subtitle shows none; the action, when given, becomes a child of the message.
-    StateMessage(const QIcon& icon, const QString& title, const QString& subtitle = {}, QWidget* action = nullptr,
-                 const QColor& color = QColor(0x1F, 0x5F, 0xE0), bool compact = false, QWidget* parent = nullptr);
+    StateMessage(const QIcon& icon, const QString& title, const QString& subtitle = {},
+                 QWidget* action = nullptr, const QColor& color = QColor(0x1F, 0x5F, 0xE0),
+                 bool compact = false, QWidget* parent = nullptr);
 
     QString title() const;
     void setTitle(const QString& title);

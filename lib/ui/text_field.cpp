@@ -51,9 +51,13 @@ QToolButton* VpTextField::trailingButton() {
     return trailing_;
 }
 
-bool VpTextField::labelFloating() const { return hasFocus() || !text().isEmpty(); }
+bool VpTextField::labelFloating() const {
+    return hasFocus() || !text().isEmpty();
+}
 
-QRect VpTextField::boxRect() const { return rect().adjusted(0, labelRoom, 0, 0); }
+QRect VpTextField::boxRect() const {
+    return rect().adjusted(0, labelRoom, 0, 0);
+}
 
 void VpTextField::updateMargins() {
     setTextMargins(leading_ ? kIcon + kIconGap : 0, 0, trailing_ ? kButton - 6 : 0, 0);
@@ -116,7 +120,8 @@ void VpTextField::paintEvent(QPaintEvent* event) {
     p.setFont(VP::font(12, QFont::Medium));
     const QFontMetrics fm = p.fontMetrics();
     const int room = width() - 40;
-    const QString shown = fm.horizontalAdvance(label_) <= room ? label_ : fm.elidedText(label_, Qt::ElideRight, room);
+    const QString shown =
+        fm.horizontalAdvance(label_) <= room ? label_ : fm.elidedText(label_, Qt::ElideRight, room);
     const int x = 12;
     const QRect textBox(x - 4, labelRoom - fm.height() / 2, fm.horizontalAdvance(shown) + 8, fm.height());
     // Open a gap in the border line under the label.

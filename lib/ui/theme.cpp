@@ -1,8 +1,7 @@
 #include "ui/theme.h"
 
-#include <QLabel>
-
 #include <QApplication>
+#include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 #include <QStyle>
@@ -13,14 +12,20 @@ namespace VP {
 
 namespace {
 
-QString hex(const QColor& c) { return c.name(QColor::HexRgb); }
+QString hex(const QColor& c) {
+    return c.name(QColor::HexRgb);
+}
 
 // Style sheets take whole pixels; the 1.2 lines become 1 and the 2.0 lines 2.
-int px(qreal width) { return std::max(1, qRound(width)); }
+int px(qreal width) {
+    return std::max(1, qRound(width));
+}
 
 } // namespace
 
-FieldBorder fieldBorder(const QColor& color, qreal width) { return FieldBorder{color, width, inputRadius}; }
+FieldBorder fieldBorder(const QColor& color, qreal width) {
+    return FieldBorder{color, width, inputRadius};
+}
 
 FieldBorder textFieldBorder(bool enabled, bool focused, bool error) {
     if (!enabled)
@@ -48,8 +53,8 @@ void paintFieldBorder(QPainter& painter, const QRectF& rect, const FieldBorder& 
 
 QFont font(int pixelSize, QFont::Weight weight) {
     QFont f;
-    f.setFamilies({QStringLiteral("Segoe UI Variable Text"), QStringLiteral("Segoe UI"), QStringLiteral("Inter"),
-                   QStringLiteral("Noto Sans"), QStringLiteral("DejaVu Sans")});
+    f.setFamilies({QStringLiteral("Segoe UI Variable Text"), QStringLiteral("Segoe UI"),
+                   QStringLiteral("Inter"), QStringLiteral("Noto Sans"), QStringLiteral("DejaVu Sans")});
     f.setStyleHint(QFont::SansSerif);
     f.setPixelSize(pixelSize);
     f.setWeight(weight);
@@ -106,18 +111,22 @@ QString styleSheet() {
                .arg(inputs, hex(white))
                .arg(inputRadius)
                .arg(box(normal, pad), hex(primary));
-    css += QStringLiteral("QLineEdit:focus, QTextEdit:focus, QPlainTextEdit:focus { %1 }\n").arg(box(focused, pad));
-    css += QStringLiteral("QLineEdit:disabled, QTextEdit:disabled, QPlainTextEdit:disabled { %1 color: %2; }\n")
-               .arg(box(disabled, pad), hex(muted));
-    css += QStringLiteral("QLineEdit[vpError=\"true\"], QTextEdit[vpError=\"true\"], QPlainTextEdit[vpError=\"true\"]"
-                          " { %1 }\n")
+    css += QStringLiteral("QLineEdit:focus, QTextEdit:focus, QPlainTextEdit:focus { %1 }\n")
+               .arg(box(focused, pad));
+    css +=
+        QStringLiteral("QLineEdit:disabled, QTextEdit:disabled, QPlainTextEdit:disabled { %1 color: %2; }\n")
+            .arg(box(disabled, pad), hex(muted));
+    css += QStringLiteral(
+               "QLineEdit[vpError=\"true\"], QTextEdit[vpError=\"true\"], QPlainTextEdit[vpError=\"true\"]"
+               " { %1 }\n")
                .arg(box(err, pad));
     css += QStringLiteral("QLineEdit[vpError=\"true\"]:focus, QTextEdit[vpError=\"true\"]:focus,"
                           " QPlainTextEdit[vpError=\"true\"]:focus { %1 }\n")
                .arg(box(errFocused, pad));
     // Selection inputs share the borders with a more compact padding.
-    css += QStringLiteral("QComboBox, QSpinBox, QDoubleSpinBox, QDateEdit { background: white; border-radius: %1px;"
-                          " border: 1px solid %2; padding: 8px 12px; min-height: 20px; }\n")
+    css += QStringLiteral(
+               "QComboBox, QSpinBox, QDoubleSpinBox, QDateEdit { background: white; border-radius: %1px;"
+               " border: 1px solid %2; padding: 8px 12px; min-height: 20px; }\n")
                .arg(inputRadius)
                .arg(hex(normal.color));
     css += QStringLiteral("QComboBox:focus, QSpinBox:focus, QDoubleSpinBox:focus, QDateEdit:focus"
@@ -128,11 +137,12 @@ QString styleSheet() {
                .arg(hex(disabled.color), hex(muted));
     css += QStringLiteral("QComboBox::drop-down { border: none; width: 28px; }\n");
     // Buttons: quiet outlined by default; the filled primary look on request.
-    css += QStringLiteral("QPushButton { background: white; color: %1; border: 1px solid %2; border-radius: 10px;"
-                          " padding: 10px 18px; font-weight: 600; }\n"
-                          "QPushButton:hover { background: #F5F7FB; }\n"
-                          "QPushButton:pressed { background: #EDF1F7; }\n"
-                          "QPushButton:disabled { color: %3; border-color: %4; }\n")
+    css += QStringLiteral(
+               "QPushButton { background: white; color: %1; border: 1px solid %2; border-radius: 10px;"
+               " padding: 10px 18px; font-weight: 600; }\n"
+               "QPushButton:hover { background: #F5F7FB; }\n"
+               "QPushButton:pressed { background: #EDF1F7; }\n"
+               "QPushButton:disabled { color: %3; border-color: %4; }\n")
                .arg(hex(text), hex(inputBorderDisabled), hex(muted), hex(divider));
     css += QStringLiteral("QPushButton[vpFilled=\"true\"] { background: %1; color: white; border: none;"
                           " padding: 16px 20px; border-radius: 10px; }\n"
@@ -141,25 +151,28 @@ QString styleSheet() {
                           "QPushButton[vpFilled=\"true\"]:disabled { background: #7FA3EE; color: white; }\n"
                           "QPushButton[vpFilled=\"true\"][vpBusy=\"true\"]:disabled { background: %1; }\n")
                .arg(hex(primary));
-    css += QStringLiteral("QMenu { background: white; border: 1px solid %1; border-radius: 10px; padding: 6px; }\n"
-                          "QMenu::item { padding: 8px 20px 8px 10px; border-radius: 6px; color: %2; }\n"
-                          "QMenu::item:selected { background: %3; }\n"
-                          "QMenu::icon { padding-left: 6px; }\n"
-                          "QMenu::separator { height: 1px; background: %1; margin: 4px 6px; }\n")
+    css += QStringLiteral(
+               "QMenu { background: white; border: 1px solid %1; border-radius: 10px; padding: 6px; }\n"
+               "QMenu::item { padding: 8px 20px 8px 10px; border-radius: 6px; color: %2; }\n"
+               "QMenu::item:selected { background: %3; }\n"
+               "QMenu::icon { padding-left: 6px; }\n"
+               "QMenu::separator { height: 1px; background: %1; margin: 4px 6px; }\n")
                .arg(hex(divider), hex(text), hex(selectedBackground));
     css += QStringLiteral("QToolTip { background: %1; color: white; border: none; border-radius: 6px;"
                           " padding: 5px 8px; }\n")
                .arg(hex(text));
-    css += QStringLiteral("QScrollBar:vertical { background: transparent; width: 10px; margin: 2px; }\n"
-                          "QScrollBar::handle:vertical { background: #C9D0DB; border-radius: 3px; min-height: 32px; }\n"
-                          "QScrollBar::handle:vertical:hover { background: %1; }\n"
-                          "QScrollBar:horizontal { background: transparent; height: 10px; margin: 2px; }\n"
-                          "QScrollBar::handle:horizontal { background: #C9D0DB; border-radius: 3px; min-width: 32px; }\n"
-                          "QScrollBar::handle:horizontal:hover { background: %1; }\n"
-                          "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }\n"
-                          "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }\n")
+    css += QStringLiteral(
+               "QScrollBar:vertical { background: transparent; width: 10px; margin: 2px; }\n"
+               "QScrollBar::handle:vertical { background: #C9D0DB; border-radius: 3px; min-height: 32px; }\n"
+               "QScrollBar::handle:vertical:hover { background: %1; }\n"
+               "QScrollBar:horizontal { background: transparent; height: 10px; margin: 2px; }\n"
+               "QScrollBar::handle:horizontal { background: #C9D0DB; border-radius: 3px; min-width: 32px; }\n"
+               "QScrollBar::handle:horizontal:hover { background: %1; }\n"
+               "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }\n"
+               "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }\n")
                .arg(hex(inputBorder));
-    css += QStringLiteral("QFrame[frameShape=\"4\"], QFrame[frameShape=\"5\"] { color: %1; }\n").arg(hex(divider));
+    css += QStringLiteral("QFrame[frameShape=\"4\"], QFrame[frameShape=\"5\"] { color: %1; }\n")
+               .arg(hex(divider));
     return css;
 }
 
@@ -180,7 +193,9 @@ void setFieldError(QWidget* field, bool error) {
     field->update();
 }
 
-bool fieldError(const QWidget* field) { return field && field->property(errorProperty).toBool(); }
+bool fieldError(const QWidget* field) {
+    return field && field->property(errorProperty).toBool();
+}
 
 void makeFilled(QPushButton* button) {
     button->setProperty(filledProperty, true);
@@ -202,7 +217,8 @@ void setTextColor(QWidget* widget, const QColor& color) {
     widget->setPalette(pal);
 }
 
-QLabel* plainLabel(const QString& text, int pixelSize, QFont::Weight weight, const QColor& color, QWidget* parent) {
+QLabel* plainLabel(const QString& text, int pixelSize, QFont::Weight weight, const QColor& color,
+                   QWidget* parent) {
     auto* label = new QLabel(parent);
     label->setTextFormat(Qt::PlainText);
     label->setText(text);

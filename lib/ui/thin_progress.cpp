@@ -3,9 +3,9 @@
 #include "ui/vp.h"
 
 #include <QPainter>
+#include <QVariantAnimation>
 
 #include <cmath>
-#include <QVariantAnimation>
 
 namespace {
 constexpr int kHeight = 2;
@@ -33,9 +33,13 @@ void ThinProgress::setActive(bool active) {
     update();
 }
 
-bool ThinProgress::isAnimating() const { return animation_->state() == QAbstractAnimation::Running; }
+bool ThinProgress::isAnimating() const {
+    return animation_->state() == QAbstractAnimation::Running;
+}
 
-QSize ThinProgress::sizeHint() const { return {100, kHeight}; }
+QSize ThinProgress::sizeHint() const {
+    return {100, kHeight};
+}
 
 void ThinProgress::syncAnimation() {
     const bool run = active_ && isVisible();

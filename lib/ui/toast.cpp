@@ -195,7 +195,8 @@ private:
         const QSize card = cardSize();
         const int slide = static_cast<int>((1.0 - progress_) * 0.35 * card.width());
         const int x = window->width() - kEdge - card.width() - kShadowSide + slide;
-        setGeometry(x, kEdge - kShadowTop, card.width() + 2 * kShadowSide, card.height() + kShadowTop + kShadowBottom);
+        setGeometry(x, kEdge - kShadowTop, card.width() + 2 * kShadowSide,
+                    card.height() + kShadowTop + kShadowBottom);
     }
 
     void finishClose() {
@@ -254,4 +255,6 @@ void Toast::show(QWidget* anyWidgetInWindow, const QString& text, ToastType type
     card->start();
 }
 
-QWidget* Toast::current() { return currentCard().data(); }
+QWidget* Toast::current() {
+    return currentCard().data();
+}

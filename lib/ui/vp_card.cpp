@@ -28,7 +28,9 @@ QString CardDecoration::styleSheet() const {
         .arg(radius);
 }
 
-CardDecoration vpCardDecoration(qreal radius) { return CardDecoration{VP::white, VP::divider, 1, radius}; }
+CardDecoration vpCardDecoration(qreal radius) {
+    return CardDecoration{VP::white, VP::divider, 1, radius};
+}
 
 VpCard::VpCard(QWidget* child, int padding, QWidget* parent)
     : QWidget(parent), layout_(new QVBoxLayout(this)), padding_(qMax(0, padding)) {

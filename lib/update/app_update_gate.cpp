@@ -1,8 +1,8 @@
 #include "update/app_update_gate.h"
-#include "core/build_info.h"
 
 #include "core/api.h"
 #include "core/app_config.h"
+#include "core/build_info.h"
 #include "update/self_updater.h"
 
 #include <QJsonObject>
@@ -67,7 +67,9 @@ void AppUpdateGate::start() {
     timer_.start();
 }
 
-void AppUpdateGate::stop() { timer_.stop(); }
+void AppUpdateGate::stop() {
+    timer_.stop();
+}
 
 void AppUpdateGate::tick() {
     if (lastSuccess_ && lastSuccess_->secsTo(clock_()) < freshForSeconds)
@@ -75,15 +77,17 @@ void AppUpdateGate::tick() {
     startCheck();
 }
 
-void AppUpdateGate::startCheck() { detach(check()); }
+void AppUpdateGate::startCheck() {
+    detach(check());
+}
 
 QCoro::Task<> AppUpdateGate::check() {
     if (checking_ || !Api::instance().hasToken())
         co_return;
     checking_ = true;
     try {
-        const QJsonValue manifest = co_await Api::instance().request(QStringLiteral("GET"),
-                                                                     QStringLiteral("/v1/app/config"));
+        const QJsonValue manifest =
+            co_await Api::instance().request(QStringLiteral("GET"), QStringLiteral("/v1/app/config"));
         apply(manifest);
         lastSuccess_ = clock_();
     } catch (...) {

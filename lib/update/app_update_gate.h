@@ -5,7 +5,6 @@
 #include <QObject>
 #include <QString>
 #include <QTimer>
-
 #include <qcoro/qcorotask.h>
 
 #include <functional>

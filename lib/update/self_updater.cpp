@@ -1,8 +1,8 @@
 #include "update/self_updater.h"
-#include "core/build_info.h"
 
 #include "core/app_config.h"
 #include "core/app_exit.h"
+#include "core/build_info.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -14,7 +14,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QUrl>
-
 #include <qcoro/qcorosignal.h>
 
 #include <cmath>
@@ -71,10 +70,11 @@ QCoro::Task<bool> download(QString address, QString path) {
     if (file.write(rest) != rest.size())
         writeFailed = true;
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const bool ok = reply->error() == QNetworkReply::NoError && status >= 200 && status <= 299 && !writeFailed;
+    const bool ok =
+        reply->error() == QNetworkReply::NoError && status >= 200 && status <= 299 && !writeFailed;
     reply->deleteLater();
     file.close();
-    co_return ok && file.error() == QFileDevice::NoError;
+    co_return ok&& file.error() == QFileDevice::NoError;
 }
 
 QString sha256OfFile(const QString& path) {
@@ -89,13 +89,21 @@ QString sha256OfFile(const QString& path) {
 
 } // namespace
 
-int SelfUpdater::openWizards() { return wizards(); }
+int SelfUpdater::openWizards() {
+    return wizards();
+}
 
-void SelfUpdater::wizardOpened() { ++wizards(); }
+void SelfUpdater::wizardOpened() {
+    ++wizards();
+}
 
-void SelfUpdater::wizardClosed() { wizards() = std::max(0, wizards() - 1); }
+void SelfUpdater::wizardClosed() {
+    wizards() = std::max(0, wizards() - 1);
+}
 
-bool SelfUpdater::running() { return runningFlag(); }
+bool SelfUpdater::running() {
+    return runningFlag();
+}
 
 void SelfUpdater::installLauncher(std::unique_ptr<InstallerLauncher> launcher) {
     currentLauncher() = std::move(launcher);
@@ -157,7 +165,8 @@ QCoro::Task<> SelfUpdater::maybeInstall(QJsonObject entry) {
     QTemporaryDir dir;
     if (!dir.isValid())
         co_return;
-    const QString path = dir.filePath(QStringLiteral("%1-update-%2.exe").arg(QLatin1String(BuildInfo::programName)).arg(*build));
+    const QString path = dir.filePath(
+        QStringLiteral("%1-update-%2.exe").arg(QLatin1String(BuildInfo::programName)).arg(*build));
     const bool downloaded = co_await download(address, path);
     if (!downloaded)
         co_return; // the folder and the partial file go with it

@@ -73,16 +73,22 @@ void ModuleFileCacheTest::fileNames_data() {
         << module_files::fileStamp(QJsonValue()) << module_files::fnv1a32Hex(QString());
     QTest::newRow("fnv1a known value") << module_files::fnv1a32Hex("a") << QStringLiteral("e40c292c");
     QTest::newRow("fold hash keeps hex digits")
-        << module_files::foldBaseName("1", "ab", QJsonValue("sha256:AB-cd")) << QStringLiteral("fold_1_ab_a256ABcd");
+        << module_files::foldBaseName("1", "ab", QJsonValue("sha256:AB-cd"))
+        << QStringLiteral("fold_1_ab_a256ABcd");
     QTest::newRow("fold hash without hex digits")
         << module_files::foldBaseName("1", "ab", QJsonValue("xyz-!")) << QStringLiteral("fold_1_ab");
-    QTest::newRow("fold hash none") << module_files::foldBaseName("2", "ab", QJsonValue()) << QStringLiteral("fold_2_ab");
-    QTest::newRow("fold hash number") << module_files::foldBaseName("2", "ab", QJsonValue(123)) << QStringLiteral("fold_2_ab");
-    QTest::newRow("fold hash long")
-        << module_files::foldBaseName("3", "ab", QJsonValue(QString(64, 'f'))) << QStringLiteral("fold_3_ab_ffffffffffff");
-    QTest::newRow("preview name") << module_files::previewBaseName("1", "c0ffee") << QStringLiteral("preview_1_c0ffee");
-    QTest::newRow("capital JPG") << module_files::previewExtension("https://x/a.JPG") << QStringLiteral("png");
-    QTest::newRow("webp with query") << module_files::previewExtension("https://x/a.webp?v=3") << QStringLiteral("webp");
+    QTest::newRow("fold hash none") << module_files::foldBaseName("2", "ab", QJsonValue())
+                                    << QStringLiteral("fold_2_ab");
+    QTest::newRow("fold hash number")
+        << module_files::foldBaseName("2", "ab", QJsonValue(123)) << QStringLiteral("fold_2_ab");
+    QTest::newRow("fold hash long") << module_files::foldBaseName("3", "ab", QJsonValue(QString(64, 'f')))
+                                    << QStringLiteral("fold_3_ab_ffffffffffff");
+    QTest::newRow("preview name") << module_files::previewBaseName("1", "c0ffee")
+                                  << QStringLiteral("preview_1_c0ffee");
+    QTest::newRow("capital JPG") << module_files::previewExtension("https://x/a.JPG")
+                                 << QStringLiteral("png");
+    QTest::newRow("webp with query") << module_files::previewExtension("https://x/a.webp?v=3")
+                                     << QStringLiteral("webp");
     QTest::newRow("jpeg") << module_files::previewExtension("/a.jpeg") << QStringLiteral("jpeg");
     QTest::newRow("jpg mid path") << module_files::previewExtension("/a.jpg/b") << QStringLiteral("png");
     QTest::newRow("part index number") << module_files::partKey(QJsonValue(2), 5) << QStringLiteral("2");
@@ -131,21 +137,36 @@ void ModuleFileCacheTest::safeNames() {
 void ModuleFileCacheTest::allowedAddresses_data() {
     QTest::addColumn<QString>("address");
     QTest::addColumn<QString>("expected"); // "" for refused; "BASE" stands for the server base
-    QTest::newRow("https") << "https://cdn.example.com/p.png" << "https://cdn.example.com/p.png";
-    QTest::newRow("https capital scheme") << "HTTPS://cdn.example.com/p.png" << "https://cdn.example.com/p.png";
-    QTest::newRow("relative") << "/media/p.png?v=1" << "BASE/media/p.png?v=1";
-    QTest::newRow("relative without slash") << "media/p.png" << "BASE/media/p.png";
-    QTest::newRow("http loopback") << "http://127.0.0.1:9/p.png" << "http://127.0.0.1:9/p.png";
-    QTest::newRow("http localhost") << "http://localhost/p.png" << "http://localhost/p.png";
-    QTest::newRow("http ipv6 loopback") << "http://[::1]/p.png" << "http://[::1]/p.png";
-    QTest::newRow("http remote") << "http://cdn.example.com/p.png" << "";
-    QTest::newRow("http loopback-looking name") << "http://127.0.0.1.example.com/p.png" << "";
-    QTest::newRow("file") << "file:///etc/passwd" << "";
-    QTest::newRow("ftp") << "ftp://127.0.0.1/p.png" << "";
-    QTest::newRow("data") << "data:image/png;base64,AAAA" << "";
-    QTest::newRow("windows path") << "C:/Users/x/p.png" << "";
-    QTest::newRow("https without host") << "https:///p.png" << "";
-    QTest::newRow("empty") << "  " << "";
+    QTest::newRow("https") << "https://cdn.example.com/p.png"
+                           << "https://cdn.example.com/p.png";
+    QTest::newRow("https capital scheme") << "HTTPS://cdn.example.com/p.png"
+                                          << "https://cdn.example.com/p.png";
+    QTest::newRow("relative") << "/media/p.png?v=1"
+                              << "BASE/media/p.png?v=1";
+    QTest::newRow("relative without slash") << "media/p.png"
+                                            << "BASE/media/p.png";
+    QTest::newRow("http loopback") << "http://127.0.0.1:9/p.png"
+                                   << "http://127.0.0.1:9/p.png";
+    QTest::newRow("http localhost") << "http://localhost/p.png"
+                                    << "http://localhost/p.png";
+    QTest::newRow("http ipv6 loopback") << "http://[::1]/p.png"
+                                        << "http://[::1]/p.png";
+    QTest::newRow("http remote") << "http://cdn.example.com/p.png"
+                                 << "";
+    QTest::newRow("http loopback-looking name") << "http://127.0.0.1.example.com/p.png"
+                                                << "";
+    QTest::newRow("file") << "file:///etc/passwd"
+                          << "";
+    QTest::newRow("ftp") << "ftp://127.0.0.1/p.png"
+                         << "";
+    QTest::newRow("data") << "data:image/png;base64,AAAA"
+                          << "";
+    QTest::newRow("windows path") << "C:/Users/x/p.png"
+                                  << "";
+    QTest::newRow("https without host") << "https:///p.png"
+                                        << "";
+    QTest::newRow("empty") << "  "
+                           << "";
 }
 
 void ModuleFileCacheTest::allowedAddresses() {
@@ -165,7 +186,8 @@ void ModuleFileCacheTest::downloadsWithoutTokenAndSurvivesRestart() {
     env.serveFile("/files/f7.json", bytes(foldDocument()));
     QJsonObject record = json(R"({"id": 7, "updated_at": "2024-05-01T10:00:00Z", "fold_status": "approved",
       "parts": [{"index": 1, "preview_url": "/files/p7.png?v=2", "svg_url": "/s.svg",
-                 "fold_hash": "sha256:ABCDEF0123456789abcdef", "fold_approved": true}]})").toObject();
+                 "fold_hash": "sha256:ABCDEF0123456789abcdef", "fold_approved": true}]})")
+                             .toObject();
     QJsonArray parts = record.value("parts").toArray();
     QJsonObject part = parts.at(0).toObject();
     part.insert("fold_url", env.base() + "/files/f7.json");
@@ -202,7 +224,8 @@ void ModuleFileCacheTest::downloadsWithoutTokenAndSurvivesRestart() {
 
     // A rebuild without a request picks the files up.
     const QString preview = previewPath(env.root(), 7, "2024-05-01T10:00:00Z", 1, 1, "/files/p7.png?v=2");
-    const QString fold = foldPath(env.root(), 7, "2024-05-01T10:00:00Z", 1, 1, "sha256:ABCDEF0123456789abcdef");
+    const QString fold =
+        foldPath(env.root(), 7, "2024-05-01T10:00:00Z", 1, 1, "sha256:ABCDEF0123456789abcdef");
     QVERIFY(fold.endsWith("_a256ABCDEF01.json"));
     const QJsonObject second = reload().modules.value(0);
     QCOMPARE(partOf(second).value("preview_path"), QJsonValue(preview));
@@ -222,7 +245,9 @@ void ModuleFileCacheTest::downloadsWithoutTokenAndSurvivesRestart() {
     QCOMPARE(partOf(restarted).value("preview_path"), QJsonValue(preview));
     QCOMPARE(restarted.value("fold_spec"), QJsonValue(foldDocument()));
     QVERIFY(!ModuleFileCache::instance().running());
-    QCOMPARE(env.server().requestsTo("/files/p7.png").size() + env.server().requestsTo("/files/f7.json").size(), 0);
+    QCOMPARE(env.server().requestsTo("/files/p7.png").size() +
+                 env.server().requestsTo("/files/f7.json").size(),
+             0);
 
     // A module changed on the server gets new file names and fetches them again.
     record.insert("updated_at", "2024-06-01T00:00:00Z");
@@ -282,9 +307,11 @@ void ModuleFileCacheTest::retryWindow() {
     QFETCH(qint64, after);
     QFETCH(bool, fetchedAgain);
     Env env;
-    env.server().on("GET", "/files/r.png",
-                    QList<FakeResponse>{FakeResponse::raw(500, "down"), FakeResponse::raw(200, "R", "image/png")});
-    env.serveCatalog(json(R"([{"id": 3, "parts": [{"index": 1, "preview_url": "/files/r.png"}]}])").toArray());
+    env.server().on(
+        "GET", "/files/r.png",
+        QList<FakeResponse>{FakeResponse::raw(500, "down"), FakeResponse::raw(200, "R", "image/png")});
+    env.serveCatalog(
+        json(R"([{"id": 3, "parts": [{"index": 1, "preview_url": "/files/r.png"}]}])").toArray());
     const int version = ServerModuleLibrary::filesVersion().value();
 
     load();
@@ -361,8 +388,8 @@ void ModuleFileCacheTest::invalidFoldFile_data() {
     const QByteArray valid = bytes(foldDocument());
     QTest::newRow("JSON list") << QByteArray("[1, 2]") << false;
     QTest::newRow("not JSON") << QByteArray("<html>oops</html>") << false;
-    QTest::newRow("not a fold specification") << QByteArray(R"({"schema": "velpora.fold3d/1", "status": "auto"})")
-                                              << false;
+    QTest::newRow("not a fold specification")
+        << QByteArray(R"({"schema": "velpora.fold3d/1", "status": "auto"})") << false;
     QTest::newRow("cycle in the fold tree")
         << bytes(json(R"({"schema": "velpora.fold3d/1", "status": "auto", "stage_count": 1,
               "orientation": {"quaternion": [0, 0, 0, 1]},
@@ -378,8 +405,9 @@ void ModuleFileCacheTest::invalidFoldFile() {
     QFETCH(bool, alreadyOnDisk);
     Env env;
     env.serveFile("/files/bad.json", content);
-    env.serveCatalog(json(R"([{"id": 4, "parts": [{"index": 1, "svg_url": "/s.svg", "fold_url": "/files/bad.json"}]}])")
-                         .toArray());
+    env.serveCatalog(
+        json(R"([{"id": 4, "parts": [{"index": 1, "svg_url": "/s.svg", "fold_url": "/files/bad.json"}]}])")
+            .toArray());
     const QString path = foldPath(env.root(), 4, QJsonValue(), 1, 1);
     if (alreadyOnDisk)
         Env::writeFile(path, content);
@@ -417,7 +445,8 @@ void ModuleFileCacheTest::hostileIdStaysInCache() {
                                           "fold_url": "/files/h.json"}]},
       {"id": "CON", "parts": [{"index": "../../../x", "preview_url": "/files/h.png"}]},
       {"id": "/etc", "parts": [{"index": 1, "preview_url": "/files/h.png"}]}
-    ])").toArray());
+    ])")
+                         .toArray());
     load();
     QVERIFY(waitIdle());
     const ServerModuleCatalog catalog = reload();
@@ -445,7 +474,8 @@ void ModuleFileCacheTest::hostileIdStaysInCache() {
     QVERIFY(!QFileInfo::exists("/etc/preview_1_" + module_files::fileStamp(QJsonValue()) + ".png"));
 
     // A path that leaves the cache is never queued.
-    QVERIFY(!ModuleFileCache::instance().enqueue(env.root() + "/../outside.png", env.base() + "/files/h.png"));
+    QVERIFY(
+        !ModuleFileCache::instance().enqueue(env.root() + "/../outside.png", env.base() + "/files/h.png"));
     QVERIFY(!ModuleFileCache::instance().enqueue(env.root(), env.base() + "/files/h.png"));
 }
 
@@ -455,7 +485,8 @@ void ModuleFileCacheTest::refusedAddressesNotFetched() {
       {"id": 1, "parts": [{"index": 1, "preview_url": "http://example.com/p.png", "svg_url": "/s.svg",
                            "fold_url": "file:///etc/passwd"}]},
       {"id": 2, "parts": [{"index": 1, "preview_url": "ftp://127.0.0.1/p.png"}]}
-    ])").toArray());
+    ])")
+                         .toArray());
     const ServerModuleCatalog catalog = load();
     QCOMPARE(ModuleFileCache::instance().pendingCount(), 0);
     QVERIFY(!ModuleFileCache::instance().running());
@@ -485,7 +516,8 @@ void ModuleFileCacheTest::failedDownloadLeavesNoFile() {
         answer.contentType = "image/png";
     }
     env.server().on("GET", "/files/x.png", answer);
-    env.serveCatalog(json(R"([{"id": 9, "parts": [{"index": 1, "preview_url": "/files/x.png"}]}])").toArray());
+    env.serveCatalog(
+        json(R"([{"id": 9, "parts": [{"index": 1, "preview_url": "/files/x.png"}]}])").toArray());
     const int version = ServerModuleLibrary::filesVersion().value();
     load();
     QVERIFY(waitIdle());
@@ -502,7 +534,8 @@ void ModuleFileCacheTest::failedDownloadLeavesNoFile() {
 void ModuleFileCacheTest::emptyPreviewFetchedAgain() {
     Env env;
     env.serveFile("/files/e.png", "E");
-    env.serveCatalog(json(R"([{"id": 8, "parts": [{"index": 1, "preview_url": "/files/e.png"}]}])").toArray());
+    env.serveCatalog(
+        json(R"([{"id": 8, "parts": [{"index": 1, "preview_url": "/files/e.png"}]}])").toArray());
     const QString preview = previewPath(env.root(), 8, QJsonValue(), 1, 1, "/files/e.png");
     Env::writeFile(preview, QByteArray());
     QCOMPARE(partOf(load().modules.value(0)).value("preview_path"), QJsonValue(QJsonValue::Null));

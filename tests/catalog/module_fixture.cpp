@@ -22,7 +22,8 @@ QJsonObject foldDocument(const QString& status) {
          "angle_deg": 90, "axis_angle_deg": 90, "stage": 0,
          "outline": [[0, 60], [100, 60], [100, 100], [0, 100]]}
       ]
-    })").toObject();
+    })")
+                          .toObject();
     doc.insert(QStringLiteral("status"), status);
     return doc;
 }
@@ -61,7 +62,8 @@ QString Env::root() const {
 
 void Env::serveCatalog(const QJsonArray& modules, const QJsonArray& categories) {
     server().on(QStringLiteral("GET"), QStringLiteral("/v1/packaging-modules"), FakeResponse::data(modules));
-    server().on(QStringLiteral("GET"), QStringLiteral("/v1/packaging-categories"), FakeResponse::data(categories));
+    server().on(QStringLiteral("GET"), QStringLiteral("/v1/packaging-categories"),
+                FakeResponse::data(categories));
 }
 
 void Env::serveFile(const QString& path, const QByteArray& body, int status) {
@@ -90,18 +92,19 @@ bool waitIdle(int timeoutMs) {
     return QTest::qWaitFor([] { return !ModuleFileCache::instance().running(); }, timeoutMs);
 }
 
-QString previewPath(const QString& root, const QJsonValue& id, const QJsonValue& updatedAt, const QJsonValue& index,
-                    int position, const QString& address) {
+QString previewPath(const QString& root, const QJsonValue& id, const QJsonValue& updatedAt,
+                    const QJsonValue& index, int position, const QString& address) {
     return ModuleFileCache::moduleFolder(root, id) + QLatin1Char('/') +
-           module_files::previewBaseName(module_files::partKey(index, position), module_files::fileStamp(updatedAt)) +
+           module_files::previewBaseName(module_files::partKey(index, position),
+                                         module_files::fileStamp(updatedAt)) +
            QLatin1Char('.') + module_files::previewExtension(address);
 }
 
-QString foldPath(const QString& root, const QJsonValue& id, const QJsonValue& updatedAt, const QJsonValue& index,
-                 int position, const QJsonValue& foldHash) {
+QString foldPath(const QString& root, const QJsonValue& id, const QJsonValue& updatedAt,
+                 const QJsonValue& index, int position, const QJsonValue& foldHash) {
     return ModuleFileCache::moduleFolder(root, id) + QLatin1Char('/') +
-           module_files::foldBaseName(module_files::partKey(index, position), module_files::fileStamp(updatedAt),
-                                      foldHash) +
+           module_files::foldBaseName(module_files::partKey(index, position),
+                                      module_files::fileStamp(updatedAt), foldHash) +
            QStringLiteral(".json");
 }
 

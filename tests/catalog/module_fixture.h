@@ -52,7 +52,7 @@ bool waitIdle(int timeoutMs = 10000);
 // The cache paths that the module list uses for a module's files.
 QString previewPath(const QString& root, const QJsonValue& id, const QJsonValue& updatedAt,
                     const QJsonValue& index, int position, const QString& address);
-QString foldPath(const QString& root, const QJsonValue& id, const QJsonValue& updatedAt, const QJsonValue& index,
-                 int position, const QJsonValue& foldHash = {});
+QString foldPath(const QString& root, const QJsonValue& id, const QJsonValue& updatedAt,
+                 const QJsonValue& index, int position, const QJsonValue& foldHash = {});
 
 } // namespace modfx

@@ -1,10 +1,9 @@
 // The module list: whole and paged loads, categories, module maps, the fold specification choice,
 // bad answers and the small module helpers.
 
-#include "module_fixture.h"
-
 #include "core/app_config.h"
 #include "l10n/l10n.h"
+#include "module_fixture.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -48,7 +47,8 @@ void ModuleCatalogTest::wholeLoadBuildsModuleMaps() {
        "category": "food", "design": {"material": "gold", "faces": {"1": {"color": "#ff0000"}, "2": "x"}}},
       "not a record",
       {"id": 21, "design": {"thickness_mm": null}, "thickness_mm": "thin"}
-    ])").toArray());
+    ])")
+                         .toArray());
 
     const ServerModuleCatalog catalog = load();
     QCOMPARE(catalog.modules.size(), 3);
@@ -63,7 +63,8 @@ void ModuleCatalogTest::wholeLoadBuildsModuleMaps() {
     QCOMPARE(a.value("images"), QJsonValue(QJsonArray()));
     QCOMPARE(a.value("parts"), QJsonValue(QJsonArray()));
     QCOMPARE(a.value("design"), json(R"({"material": "kraft", "thickness_mm": 0.4, "faces": {}})"));
-    QCOMPARE(a.value("description"), QJsonValue(QString::fromUtf8("Box · Material: karton · Qalinlik: 0.4 mm")));
+    QCOMPARE(a.value("description"),
+             QJsonValue(QString::fromUtf8("Box · Material: karton · Qalinlik: 0.4 mm")));
     QCOMPARE(a.value("source_url"), QJsonValue(env.base() + "/src/17.svg"));
     QCOMPARE(a.value("fold_status"), QJsonValue("approved")); // server keys are kept
     QVERIFY(!a.contains("fold_spec"));
@@ -78,7 +79,8 @@ void ModuleCatalogTest::wholeLoadBuildsModuleMaps() {
     QCOMPARE(b.value("description"), QJsonValue(""));
 
     // A thickness that is no number is not a design default; no material kind means "white".
-    QCOMPARE(catalog.modules.at(2).value("design"), json(R"({"material": "white", "thickness_mm": null, "faces": {}})"));
+    QCOMPARE(catalog.modules.at(2).value("design"),
+             json(R"({"material": "white", "thickness_mm": null, "faces": {}})"));
 
     const RecordedRequest request = env.server().requestsTo("/v1/packaging-modules").value(0);
     QCOMPARE(request.rawQuery, QStringLiteral("purpose=order"));
@@ -94,7 +96,8 @@ void ModuleCatalogTest::wholeLoadSortsCategories() {
       {"id": 3, "sort_order": -1, "slug": "first"},
       {"id": 4, "slug": "missing"},
       {"id": 5, "sort_order": 0.5, "slug": "half"}
-    ])").toArray());
+    ])")
+                             .toArray());
     const ServerModuleCatalog catalog = load();
     QStringList slugs;
     for (const QJsonObject& c : catalog.categories)
@@ -117,7 +120,8 @@ void ModuleCatalogTest::pagedLoadSendsQueryAndReadsPaging() {
     const ServerModuleCatalog catalog = awaitTask(ServerModuleLibrary::loadCatalog(query));
 
     const RecordedRequest request = env.server().requestsTo("/v1/packaging-modules").value(0);
-    QCOMPARE(request.rawQuery, QStringLiteral("purpose=order&page=2&per_page=24&search=%2B998%20O%E2%80%98rta&category_id=5"));
+    QCOMPARE(request.rawQuery,
+             QStringLiteral("purpose=order&page=2&per_page=24&search=%2B998%20O%E2%80%98rta&category_id=5"));
     QCOMPARE(request.query.value("search"), QString::fromUtf8("+998 O‘rta"));
     QCOMPARE(catalog.modules.size(), 2);
     QCOMPARE(catalog.categories.size(), 1);
@@ -150,8 +154,8 @@ void ModuleCatalogTest::pagingBlock_data() {
                                << qint64(2) << qint64(30) << 0;
     QTest::newRow("unreadable pages") << R"({"total": 5, "total_pages": true, "total_all": {}})" << qint64(5)
                                       << qint64(1) << qint64(5) << 0;
-    QTest::newRow("counts not a map") << R"({"total": 5, "category_counts": [1, 2]})" << qint64(5) << qint64(1)
-                                      << qint64(5) << 0;
+    QTest::newRow("counts not a map")
+        << R"({"total": 5, "category_counts": [1, 2]})" << qint64(5) << qint64(1) << qint64(5) << 0;
 }
 
 void ModuleCatalogTest::pagingBlock() {
@@ -201,12 +205,18 @@ void ModuleCatalogTest::wrongShapeAnswers_data() {
     QTest::addColumn<bool>("paged");
     QTest::addColumn<QString>("modules"); // the body of the modules resource
     QTest::addColumn<QString>("categories");
-    QTest::newRow("modules object") << false << R"({"data": {"id": 1}})" << R"({"data": []})";
-    QTest::newRow("modules text") << false << R"("oops")" << R"({"data": []})";
-    QTest::newRow("categories null") << false << R"({"data": []})" << R"({"data": null})";
-    QTest::newRow("page without data") << true << R"({"items": []})" << R"({"data": []})";
-    QTest::newRow("page data object") << true << R"({"data": {}, "meta": {"total": 1}})" << R"({"data": []})";
-    QTest::newRow("page categories map") << true << R"({"data": []})" << R"({"data": {"a": 1}})";
+    QTest::newRow("modules object") << false << R"({"data": {"id": 1}})"
+                                    << R"({"data": []})";
+    QTest::newRow("modules text") << false << R"("oops")"
+                                  << R"({"data": []})";
+    QTest::newRow("categories null") << false << R"({"data": []})"
+                                     << R"({"data": null})";
+    QTest::newRow("page without data") << true << R"({"items": []})"
+                                       << R"({"data": []})";
+    QTest::newRow("page data object") << true << R"({"data": {}, "meta": {"total": 1}})"
+                                      << R"({"data": []})";
+    QTest::newRow("page categories map") << true << R"({"data": []})"
+                                         << R"({"data": {"a": 1}})";
 }
 
 void ModuleCatalogTest::wrongShapeAnswers() {
@@ -221,7 +231,8 @@ void ModuleCatalogTest::wrongShapeAnswers() {
     env.server().on("GET", "/v1/packaging-categories",
                     QList<FakeResponse>{FakeResponse::data(QJsonArray()),
                                         FakeResponse::raw(200, categories.toUtf8(), "application/json")});
-    const std::optional<CatalogQuery> query = paged ? std::optional<CatalogQuery>(CatalogQuery{}) : std::nullopt;
+    const std::optional<CatalogQuery> query =
+        paged ? std::optional<CatalogQuery>(CatalogQuery{}) : std::nullopt;
     awaitTask(ServerModuleLibrary::loadCatalog(query));
 
     const ApiException e = expectApiError(ServerModuleLibrary::loadCatalog(query));
@@ -243,12 +254,16 @@ void ModuleCatalogTest::serverErrorPassedOn() {
 void ModuleCatalogTest::strictReads_data() {
     QTest::addColumn<QString>("modules");
     QTest::addColumn<QString>("categories");
-    QTest::newRow("parts text") << R"([{"id": 1, "parts": "p"}])" << "[]";
-    QTest::newRow("design list") << R"([{"id": 1, "design": []}])" << "[]";
-    QTest::newRow("faces number") << R"([{"id": 1, "design": {"faces": 3}}])" << "[]";
-    QTest::newRow("sort_order text") << "[]" << R"([{"id": 1, "sort_order": "2"}])";
-    QTest::newRow("assembly index text")
-        << R"([{"id": 1, "parts": [{"index": "1", "svg_url": "/a.svg"}]}])" << "[]";
+    QTest::newRow("parts text") << R"([{"id": 1, "parts": "p"}])"
+                                << "[]";
+    QTest::newRow("design list") << R"([{"id": 1, "design": []}])"
+                                 << "[]";
+    QTest::newRow("faces number") << R"([{"id": 1, "design": {"faces": 3}}])"
+                                  << "[]";
+    QTest::newRow("sort_order text") << "[]"
+                                     << R"([{"id": 1, "sort_order": "2"}])";
+    QTest::newRow("assembly index text") << R"([{"id": 1, "parts": [{"index": "1", "svg_url": "/a.svg"}]}])"
+                                         << "[]";
 }
 
 void ModuleCatalogTest::strictReads() {
@@ -268,14 +283,14 @@ void ModuleCatalogTest::foldChoice_data() {
     QTest::addColumn<QString>("record");
     QTest::addColumn<QString>("cachedStatus");
     QTest::addColumn<QList<bool>>("foldPaths");
-    QTest::addColumn<int>("chosenPage"); // 0: no fold_spec
+    QTest::addColumn<int>("chosenPage");   // 0: no fold_spec
     QTest::addColumn<QString>("approved"); // "true", "false" or "" for no key
 
     QTest::newRow("single part with dieline")
         << R"({"id": 1, "parts": [{"index": 1, "svg_url": "/1.svg", "fold_url": "/f1", "fold_approved": true}]})"
         << "auto" << QList<bool>{true} << 1 << "true";
-    QTest::newRow("no svg no spec")
-        << R"({"id": 1, "parts": [{"index": 1, "fold_url": "/f1"}]})" << "auto" << QList<bool>{true} << 0 << "";
+    QTest::newRow("no svg no spec") << R"({"id": 1, "parts": [{"index": 1, "fold_url": "/f1"}]})"
+                                    << "auto" << QList<bool>{true} << 0 << "";
     QTest::newRow("legacy module")
         << R"({"id": 1, "fold_status": "legacy", "parts": [{"index": 1, "svg_url": "/1.svg", "fold_url": "/f1"}]})"
         << "auto" << QList<bool>{false} << 0 << "";
@@ -293,10 +308,9 @@ void ModuleCatalogTest::foldChoice_data() {
         << R"({"id": 1, "parts": [{"index": 1, "svg_url": "/1.svg", "fold_url": "/f1", "fold_status": "approved",
                "fold_approved": "yes"}]})"
         << "blocked" << QList<bool>{true} << 1 << "";
-    QTest::newRow("assembly page picks its part")
-        << R"({"id": 1, "parts": [{"index": 1, "fold_url": "/f1"},
+    QTest::newRow("assembly page picks its part") << R"({"id": 1, "parts": [{"index": 1, "fold_url": "/f1"},
                                   {"index": 2, "svg_url": "/2.svg", "fold_url": "/f2"}]})"
-        << "auto" << QList<bool>{true, true} << 2 << "";
+                                                  << "auto" << QList<bool>{true, true} << 2 << "";
     QTest::newRow("excluded part is no assembly part")
         << R"({"id": 1, "parts": [{"index": 1, "svg_url": "/1.svg", "fold_url": "/f1", "fold_excluded_from_assembly": true},
                                   {"svg_url": "/2.svg", "fold_url": "/f2"}]})"
@@ -320,8 +334,9 @@ void ModuleCatalogTest::foldChoice() {
     const QJsonArray parts = module.value("parts").toArray();
     for (int i = 0; i < parts.size(); ++i) {
         const QJsonObject part = parts.at(i).toObject();
-        Env::writeFile(foldPath(env.root(), module.value("id"), module.value("updated_at"), part.value("index"), i + 1),
-                       bytes(foldDocument(cachedStatus)));
+        Env::writeFile(
+            foldPath(env.root(), module.value("id"), module.value("updated_at"), part.value("index"), i + 1),
+            bytes(foldDocument(cachedStatus)));
     }
     env.serveCatalog(QJsonArray{module});
     const QJsonObject built = load().modules.value(0);
@@ -360,7 +375,8 @@ void ModuleCatalogTest::serverPathsDropped() {
                          .toArray());
     const QJsonObject m = load().modules.value(0);
     const QByteArray text = QJsonDocument(m).toJson();
-    QVERIFY2(!text.contains("/etc/") && !text.contains("secret") && !text.contains("/home/"), text.constData());
+    QVERIFY2(!text.contains("/etc/") && !text.contains("secret") && !text.contains("/home/"),
+             text.constData());
     QCOMPARE(m.value("images"), QJsonValue(QJsonArray{preview}));
     const QJsonObject faces = m.value("design").toObject().value("faces").toObject();
     QCOMPARE(faces.value("front").toObject().value("image_path"), QJsonValue(preview));
@@ -373,13 +389,24 @@ void ModuleCatalogTest::moduleName_data() {
     QTest::addColumn<QString>("module");
     QTest::addColumn<QString>("lang");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("blank ru falls to uz") << R"({"names": {"ru": "  ", "uz": "Quti"}, "name": "N"})" << "ru" << "Quti";
-    QTest::newRow("own language untrimmed") << R"({"names": {"ru": " Коробка ", "uz": "Quti"}})" << "ru"
+    QTest::newRow("blank ru falls to uz") << R"({"names": {"ru": "  ", "uz": "Quti"}, "name": "N"})"
+                                          << "ru"
+                                          << "Quti";
+    QTest::newRow("own language untrimmed") << R"({"names": {"ru": " Коробка ", "uz": "Quti"}})"
+                                            << "ru"
                                             << " Коробка ";
-    QTest::newRow("en last") << R"({"names": {"en": "Box", "uz": 5}})" << "ru" << "Box";
-    QTest::newRow("names not a map") << R"({"names": "Quti", "name": "N", "code": "C"})" << "uz" << "N";
-    QTest::newRow("code") << R"({"names": {"uz": ""}, "code": 12})" << "uz" << "12";
-    QTest::newRow("nothing") << R"({"name": null})" << "en" << "";
+    QTest::newRow("en last") << R"({"names": {"en": "Box", "uz": 5}})"
+                             << "ru"
+                             << "Box";
+    QTest::newRow("names not a map") << R"({"names": "Quti", "name": "N", "code": "C"})"
+                                     << "uz"
+                                     << "N";
+    QTest::newRow("code") << R"({"names": {"uz": ""}, "code": 12})"
+                          << "uz"
+                          << "12";
+    QTest::newRow("nothing") << R"({"name": null})"
+                             << "en"
+                             << "";
 }
 
 void ModuleCatalogTest::moduleName() {
@@ -390,7 +417,8 @@ void ModuleCatalogTest::moduleName() {
 }
 
 void ModuleCatalogTest::categoryName() {
-    const QJsonObject c = json(R"({"name_ru": null, "name_uz": "Oziq", "name_en": "Food", "slug": "food"})").toObject();
+    const QJsonObject c =
+        json(R"({"name_ru": null, "name_uz": "Oziq", "name_en": "Food", "slug": "food"})").toObject();
     QCOMPARE(catalogCategoryName(c, "ru"), QStringLiteral("Oziq"));
     QCOMPARE(catalogCategoryName(c, "en"), QStringLiteral("Food"));
     QCOMPARE(catalogCategoryName(json(R"({"name_ru": "", "name_uz": "Oziq"})").toObject(), "ru"), QString());
@@ -399,8 +427,8 @@ void ModuleCatalogTest::categoryName() {
 }
 
 void ModuleCatalogTest::searchFolding() {
-    const QJsonObject m = json(R"({"code": "PM-1", "name": "Oʻrta quti", "names": {"ru": "Средняя", "en": null}})")
-                              .toObject();
+    const QJsonObject m =
+        json(R"({"code": "PM-1", "name": "Oʻrta quti", "names": {"ru": "Средняя", "en": null}})").toObject();
     const QString text = catalogModuleSearchText(m);
     QVERIFY2(text.contains("o'rta quti"), qPrintable(text));
     QVERIFY(text.contains(QString::fromUtf8("средняя")));
@@ -416,7 +444,8 @@ void ModuleCatalogTest::searchFolding() {
 }
 
 void ModuleCatalogTest::snapshotIsDetached() {
-    QJsonObject module = json(R"({"id": 1, "code": "A", "parts": [{"index": 1}], "extra": 1, "images": []})").toObject();
+    QJsonObject module =
+        json(R"({"id": 1, "code": "A", "parts": [{"index": 1}], "extra": 1, "images": []})").toObject();
     QJsonObject snapshot = catalogModuleSnapshot(module);
     QCOMPARE(snapshot.size(), 29);
     QCOMPARE(snapshot.value("fold_overrides"), QJsonValue(QJsonValue::Null));

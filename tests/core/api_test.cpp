@@ -1,4 +1,5 @@
 #include "core/api.h"
+
 #include "core/app_config.h"
 #include "core/auth.h"
 #include "l10n/l10n.h"
@@ -32,8 +33,8 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("expected");
         QTest::newRow("data null") << QByteArray(R"({"data":null})") << QByteArray("null");
         QTest::newRow("data list") << QByteArray(R"({"data":[1,2]})") << QByteArray("[1,2]");
-        QTest::newRow("no data member") << QByteArray(R"({"items":[],"meta":{}})")
-                                        << QByteArray(R"({"items":[],"meta":{}})");
+        QTest::newRow("no data member")
+            << QByteArray(R"({"items":[],"meta":{}})") << QByteArray(R"({"items":[],"meta":{}})");
         QTest::newRow("bare list") << QByteArray("[3,4]") << QByteArray("[3,4]");
         QTest::newRow("empty body") << QByteArray() << QByteArray("null");
         QTest::newRow("html page") << QByteArray("<html>hi</html>") << QByteArray(R"("<html>hi</html>")");
@@ -79,8 +80,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("message");
         QTest::addColumn<int>("status"); // -1: none
-        QTest::newRow("503 plain") << false << "NETWORK" << "No connection to the server" << -1;
-        QTest::newRow("503 read") << true << "MAINTENANCE" << "Back soon" << 503;
+        QTest::newRow("503 plain") << false << "NETWORK"
+                                   << "No connection to the server" << -1;
+        QTest::newRow("503 read") << true << "MAINTENANCE"
+                                  << "Back soon" << 503;
     }
     void serverErrors() {
         QFETCH(bool, readServerErrors);
@@ -99,10 +102,11 @@ private Q_SLOTS:
 
     void envelopeFields() {
         server().on("POST", "/v1/f",
-                    FakeResponse::json(QJsonDocument::fromJson(
-                                           R"({"error":{"fields":{"phone":"bad","email":["x","y"]},"details":{"k":1}}})")
-                                           .object(),
-                                       422));
+                    FakeResponse::json(
+                        QJsonDocument::fromJson(
+                            R"({"error":{"fields":{"phone":"bad","email":["x","y"]},"details":{"k":1}}})")
+                            .object(),
+                        422));
         const ApiException e = expectApiError(Api::instance().request("POST", "/v1/f"));
         QCOMPARE(e.code(), "ERROR");
         QCOMPARE(e.message(), "Error");
@@ -117,11 +121,16 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("message");
-        QTest::newRow("html") << QByteArray("<html><h1>Bad</h1></html>") << "ERROR" << "Error";
-        QTest::newRow("empty") << QByteArray() << "ERROR" << "Error";
-        QTest::newRow("error not object") << QByteArray(R"({"error":"boom"})") << "ERROR" << "Error";
-        QTest::newRow("numeric code") << QByteArray(R"({"error":{"code":17,"message":null}})") << "17" << "Error";
-        QTest::newRow("list body") << QByteArray("[1]") << "ERROR" << "Error";
+        QTest::newRow("html") << QByteArray("<html><h1>Bad</h1></html>") << "ERROR"
+                              << "Error";
+        QTest::newRow("empty") << QByteArray() << "ERROR"
+                               << "Error";
+        QTest::newRow("error not object") << QByteArray(R"({"error":"boom"})") << "ERROR"
+                                          << "Error";
+        QTest::newRow("numeric code") << QByteArray(R"({"error":{"code":17,"message":null}})") << "17"
+                                      << "Error";
+        QTest::newRow("list body") << QByteArray("[1]") << "ERROR"
+                                   << "Error";
     }
     void malformedErrorBodies() {
         QFETCH(QByteArray, body);
@@ -137,7 +146,8 @@ private Q_SLOTS:
     void unauthorizedHook() {
         int runs = 0;
         Api::instance().setOnUnauthorized([&] { ++runs; });
-        server().on("POST", "/v1/auth/login", FakeResponse::error(401, "INVALID_CREDENTIALS", "Wrong password"));
+        server().on("POST", "/v1/auth/login",
+                    FakeResponse::error(401, "INVALID_CREDENTIALS", "Wrong password"));
         server().on("GET", "/v1/orders", FakeResponse::error(401, "UNAUTHENTICATED", "Expired"));
 
         ApiException login = expectApiError(Api::instance().request("POST", "/v1/auth/login"));
@@ -159,7 +169,9 @@ private Q_SLOTS:
     }
 
     void envelopeRequest() {
-        server().on("GET", "/v1/list", FakeResponse::json(QJsonObject{{"data", QJsonArray{1}}, {"meta", QJsonObject{{"total", 1}}}}));
+        server().on(
+            "GET", "/v1/list",
+            FakeResponse::json(QJsonObject{{"data", QJsonArray{1}}, {"meta", QJsonObject{{"total", 1}}}}));
         server().on("GET", "/v1/notobj", FakeResponse::json(QJsonArray{1}));
         server().on("GET", "/v1/down", FakeResponse::error(500, "X", "y"));
         const QJsonObject env = awaitTask(Api::instance().requestEnvelope("/v1/list", {{"page", 2}}));
@@ -201,8 +213,9 @@ private Q_SLOTS:
     void transportFailures() {
         QFETCH(int, kind);
         QFETCH(QString, message);
-        const FakeResponse r = kind == 0 ? FakeResponse::drop() : kind == 1 ? FakeResponse::dropMidBody()
-                                                                            : FakeResponse::hang();
+        const FakeResponse r = kind == 0   ? FakeResponse::drop()
+                               : kind == 1 ? FakeResponse::dropMidBody()
+                                           : FakeResponse::hang();
         server().on("GET", "/v1/t", r);
         RequestOptions options;
         options.timeout = 300ms;
@@ -247,23 +260,33 @@ private Q_SLOTS:
         RequestOptions options;
         MultipartBody body;
         body.fields = {{"category", "artwork"}, {"comment", "Ko‘k fon"}};
-        body.files = {MultipartFile{"file", "design.zip", "application/zip", QByteArray("PK\x03\x04" "data", 8), {}}};
+        body.files = {MultipartFile{"file",
+                                    "design.zip",
+                                    "application/zip",
+                                    QByteArray("PK\x03\x04"
+                                               "data",
+                                               8),
+                                    {}}};
         options.body = body;
         awaitTask(Api::instance().request("POST", "/v1/orders/7/files", options));
         const RecordedRequest r = server().requestsTo("/v1/orders/7/files").first();
         QCOMPARE(r.parts.size(), 3);
         QCOMPARE(QString::fromUtf8(r.part("comment")->data), "Ko‘k fon");
         QCOMPARE(r.part("file")->fileName, "design.zip");
-        QCOMPARE(r.part("file")->data, QByteArray("PK\x03\x04" "data", 8));
+        QCOMPARE(r.part("file")->data, QByteArray("PK\x03\x04"
+                                                  "data",
+                                                  8));
     }
 
     void loginStoresSession() {
         server().on("POST", "/v1/auth/login",
-                    FakeResponse::data(QJsonObject{{"token", "abc"}, {"user", QJsonObject{{"id", 5}, {"full_name", "Ali"}}}}));
+                    FakeResponse::data(QJsonObject{{"token", "abc"},
+                                                   {"user", QJsonObject{{"id", 5}, {"full_name", "Ali"}}}}));
         const QJsonObject user = awaitTask(Auth::instance().login("ali", "secret"));
         QCOMPARE(user.value("full_name").toString(), "Ali");
         const RecordedRequest r = server().requestsTo("/v1/auth/login").first();
-        QCOMPARE(r.json().toObject(), (QJsonObject{{"login", "ali"}, {"password", "secret"}, {"client", "web"}}));
+        QCOMPARE(r.json().toObject(),
+                 (QJsonObject{{"login", "ali"}, {"password", "secret"}, {"client", "web"}}));
         QVERIFY(Auth::isLoggedIn());
         QCOMPARE(awaitTask(SecretStore::instance().read("token")), std::optional<QString>("abc"));
         QVERIFY(!Prefs::instance().contains("token"));

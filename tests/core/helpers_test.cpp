@@ -66,7 +66,8 @@ private Q_SLOTS:
         QTest::addColumn<QDateTime>("instant");
         QTest::addColumn<QDate>("date");
         QTest::addColumn<QTime>("time");
-        QTest::newRow("20:30 UTC is 01:30 next day") << utc(2025, 3, 5, 20, 30) << QDate(2025, 3, 6) << QTime(1, 30);
+        QTest::newRow("20:30 UTC is 01:30 next day")
+            << utc(2025, 3, 5, 20, 30) << QDate(2025, 3, 6) << QTime(1, 30);
         QTest::newRow("year rolls over") << utc(2024, 12, 31, 19, 0) << QDate(2025, 1, 1) << QTime(0, 0);
         QTest::newRow("leap day") << utc(2024, 2, 28, 22, 15) << QDate(2024, 2, 29) << QTime(3, 15);
         QTest::newRow("fraction dropped, not rounded")
@@ -112,15 +113,18 @@ private Q_SLOTS:
         QTest::addColumn<QDate>("date");
         QTest::addColumn<QTime>("time");
         const QDate mar5(2025, 3, 5);
-        QTest::newRow("UTC instant crosses midnight") << "2025-03-05T19:30:00Z" << true << QDate(2025, 3, 6) << QTime(0, 30);
+        QTest::newRow("UTC instant crosses midnight")
+            << "2025-03-05T19:30:00Z" << true << QDate(2025, 3, 6) << QTime(0, 30);
         QTest::newRow("no zone: taken as it is") << "2025-03-05T19:30:00" << true << mar5 << QTime(19, 30);
         QTest::newRow("date alone") << "2025-03-05" << true << mar5 << QTime(0, 0);
         QTest::newRow("blank before the time") << "2025-03-05 19:30:00" << true << mar5 << QTime(19, 30);
         QTest::newRow("no seconds") << "2025-03-05T08:05" << true << mar5 << QTime(8, 5);
-        QTest::newRow("fraction and Z") << "2025-03-05T19:30:00.999999Z" << true << QDate(2025, 3, 6) << QTime(0, 30);
+        QTest::newRow("fraction and Z")
+            << "2025-03-05T19:30:00.999999Z" << true << QDate(2025, 3, 6) << QTime(0, 30);
         QTest::newRow("fraction without zone") << "2025-03-05T07:08:09.5" << true << mar5 << QTime(7, 8, 9);
         QTest::newRow("Tashkent offset") << "2025-03-05T10:00:00+05:00" << true << mar5 << QTime(10, 0);
-        QTest::newRow("negative offset") << "2025-03-05T22:00:00-03:00" << true << QDate(2025, 3, 6) << QTime(6, 0);
+        QTest::newRow("negative offset")
+            << "2025-03-05T22:00:00-03:00" << true << QDate(2025, 3, 6) << QTime(6, 0);
         QTest::newRow("basic offset") << "2025-03-05T10:00:00+0530" << true << mar5 << QTime(9, 30);
         QTest::newRow("lower-case z") << "2025-03-05t00:00:00z" << true << mar5 << QTime(5, 0);
         QTest::newRow("blanks around") << "  2025-03-05  " << true << mar5 << QTime(0, 0);
@@ -176,7 +180,8 @@ private Q_SLOTS:
         QCOMPARE(fmtDateShort(t), QStringLiteral("05.03"));
         QCOMPARE(fmtTime(t), QStringLiteral("09:07"));
         QCOMPARE(fmtDateTime(t), QStringLiteral("05.03.2025 09:07"));
-        QCOMPARE(fmtDateTime(::parseTs(QStringLiteral("2025-03-05T19:30:00Z"))), QStringLiteral("06.03.2025 00:30"));
+        QCOMPARE(fmtDateTime(::parseTs(QStringLiteral("2025-03-05T19:30:00Z"))),
+                 QStringLiteral("06.03.2025 00:30"));
 
         const std::optional<QDateTime> none;
         QCOMPARE(fmtDate(none), kDash);
@@ -210,11 +215,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("key");
         QTest::addColumn<qint64>("h");
         QTest::addColumn<qint64>("m");
-        QTest::newRow("zero") << qint64(0) << "0 h" << "fmt.h" << qint64(0) << qint64(-1);
-        QTest::newRow("negative") << qint64(-30) << "0 h" << "fmt.h" << qint64(0) << qint64(-1);
-        QTest::newRow("59") << qint64(59) << "59 min" << "fmt.m" << qint64(-1) << qint64(59);
-        QTest::newRow("120") << qint64(120) << "2 h" << "fmt.h" << qint64(2) << qint64(-1);
-        QTest::newRow("125") << qint64(125) << "2 h 5 min" << "fmt.hm" << qint64(2) << qint64(5);
+        QTest::newRow("zero") << qint64(0) << "0 h"
+                              << "fmt.h" << qint64(0) << qint64(-1);
+        QTest::newRow("negative") << qint64(-30) << "0 h"
+                                  << "fmt.h" << qint64(0) << qint64(-1);
+        QTest::newRow("59") << qint64(59) << "59 min"
+                            << "fmt.m" << qint64(-1) << qint64(59);
+        QTest::newRow("120") << qint64(120) << "2 h"
+                             << "fmt.h" << qint64(2) << qint64(-1);
+        QTest::newRow("125") << qint64(125) << "2 h 5 min"
+                             << "fmt.hm" << qint64(2) << qint64(5);
     }
     void fmtHoursLong() {
         QFETCH(qint64, minutes);
@@ -274,14 +284,16 @@ private Q_SLOTS:
         QTest::addColumn<QDate>("to");
         QTest::addColumn<QString>("expected");
         QTest::newRow("one day") << AppLang::en << QDate(2025, 3, 5) << QDate(2025, 3, 5) << "5 March 2025";
-        QTest::newRow("same month") << AppLang::en << QDate(2025, 3, 3) << QDate(2025, 3, 9) << "3–9 March 2025";
+        QTest::newRow("same month") << AppLang::en << QDate(2025, 3, 3) << QDate(2025, 3, 9)
+                                    << "3–9 March 2025";
         QTest::newRow("same year") << AppLang::en << QDate(2025, 2, 28) << QDate(2025, 3, 3)
                                    << "28 February – 3 March 2025";
-        QTest::newRow("across years") << AppLang::en << QDate(2024, 12, 30) << QDate(2025, 1, 2)
-                                      << "30 December 2024 – 2 January 2025";
-        QTest::newRow("ru genitive") << AppLang::ru << QDate(2025, 3, 3) << QDate(2025, 3, 9) << "3–9 марта 2025";
-        QTest::newRow("ru same year") << AppLang::ru << QDate(2025, 2, 28) << QDate(2025, 3, 3)
-                                      << "28 февраля – 3 марта 2025";
+        QTest::newRow("across years")
+            << AppLang::en << QDate(2024, 12, 30) << QDate(2025, 1, 2) << "30 December 2024 – 2 January 2025";
+        QTest::newRow("ru genitive") << AppLang::ru << QDate(2025, 3, 3) << QDate(2025, 3, 9)
+                                     << "3–9 марта 2025";
+        QTest::newRow("ru same year")
+            << AppLang::ru << QDate(2025, 2, 28) << QDate(2025, 3, 3) << "28 февраля – 3 марта 2025";
         QTest::newRow("uz") << AppLang::uz << QDate(2025, 5, 1) << QDate(2025, 5, 1) << "1 may 2025";
         QTest::newRow("missing end") << AppLang::en << QDate(2025, 5, 1) << QDate() << kDash;
     }
@@ -428,8 +440,10 @@ private Q_SLOTS:
         QTest::newRow("list") << QJsonValue(QJsonArray{1}) << 0.0 << qint64(0);
         QTest::newRow("map") << QJsonValue(QJsonObject{{"a", 1}}) << 0.0 << qint64(0);
         QTest::newRow("large integer") << QJsonValue(5e12) << 5e12 << qint64(5000000000000LL);
-        QTest::newRow("too large for an integer") << QJsonValue(1e300) << 1e300 << std::numeric_limits<qint64>::max();
-        QTest::newRow("too small for an integer") << QJsonValue("-1e300") << -1e300 << std::numeric_limits<qint64>::min();
+        QTest::newRow("too large for an integer")
+            << QJsonValue(1e300) << 1e300 << std::numeric_limits<qint64>::max();
+        QTest::newRow("too small for an integer")
+            << QJsonValue("-1e300") << -1e300 << std::numeric_limits<qint64>::min();
     }
     void numbers() {
         QFETCH(QJsonValue, value);
@@ -466,10 +480,23 @@ private Q_SLOTS:
     // --- order-status vocabulary ---
 
     void statusCodesInOrder() {
-        const QStringList expected{"draft",    "new",          "calculating",      "design",          "design_approval",
-                                   "manager_approval", "finance_approval", "prepress", "production_queue",
-                                   "in_production",    "quality_check",    "ready",    "delivery",
-                                   "completed",        "rework",           "on_hold",  "cancelled"};
+        const QStringList expected{"draft",
+                                   "new",
+                                   "calculating",
+                                   "design",
+                                   "design_approval",
+                                   "manager_approval",
+                                   "finance_approval",
+                                   "prepress",
+                                   "production_queue",
+                                   "in_production",
+                                   "quality_check",
+                                   "ready",
+                                   "delivery",
+                                   "completed",
+                                   "rework",
+                                   "on_hold",
+                                   "cancelled"};
         QCOMPARE(orderStatusCodes(), expected);
     }
 
@@ -478,16 +505,30 @@ private Q_SLOTS:
         QTest::addColumn<QColor>("color");
         const QColor amber(0xD97706), primary(0x1F5FE0), shop(0x2563EB), green(0x16A34A), red(0xDC2626),
             grey(0x8A94A6);
-        const QList<QPair<const char*, QColor>> rows{
-            {"draft", amber},          {"new", amber},           {"calculating", primary},
-            {"design", primary},       {"design_approval", primary}, {"manager_approval", primary},
-            {"finance_approval", primary}, {"prepress", shop},   {"production_queue", shop},
-            {"in_production", shop},   {"quality_check", shop},  {"ready", green},
-            {"delivery", green},       {"completed", green},     {"rework", red},
-            {"on_hold", grey},         {"cancelled", grey},      {"archived", primary},
-            {"", primary},             {"Ready", primary},       {" ready", primary}};
+        const QList<QPair<const char*, QColor>> rows{{"draft", amber},
+                                                     {"new", amber},
+                                                     {"calculating", primary},
+                                                     {"design", primary},
+                                                     {"design_approval", primary},
+                                                     {"manager_approval", primary},
+                                                     {"finance_approval", primary},
+                                                     {"prepress", shop},
+                                                     {"production_queue", shop},
+                                                     {"in_production", shop},
+                                                     {"quality_check", shop},
+                                                     {"ready", green},
+                                                     {"delivery", green},
+                                                     {"completed", green},
+                                                     {"rework", red},
+                                                     {"on_hold", grey},
+                                                     {"cancelled", grey},
+                                                     {"archived", primary},
+                                                     {"", primary},
+                                                     {"Ready", primary},
+                                                     {" ready", primary}};
         for (const auto& row : rows)
-            QTest::newRow(row.first[0] ? row.first : "(empty)") << QString::fromLatin1(row.first) << row.second;
+            QTest::newRow(row.first[0] ? row.first : "(empty)")
+                << QString::fromLatin1(row.first) << row.second;
     }
     void statusColor() {
         QFETCH(QString, code);
@@ -499,13 +540,20 @@ private Q_SLOTS:
         QTest::addColumn<AppLang>("lang");
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("ru in_production") << AppLang::ru << "in_production" << "В печати";
-        QTest::newRow("en finance_approval") << AppLang::en << "finance_approval" << "With accounting";
-        QTest::newRow("en prepress") << AppLang::en << "prepress" << "CTP / Die";
-        QTest::newRow("unknown code shown raw") << AppLang::en << "archived" << "archived";
-        QTest::newRow("empty code") << AppLang::ru << "" << "";
-        QTest::newRow("other letter case shown raw") << AppLang::en << "Ready" << "Ready";
-        QTest::newRow("a key-like code is not looked up") << AppLang::en << "st.ready" << "st.ready";
+        QTest::newRow("ru in_production") << AppLang::ru << "in_production"
+                                          << "В печати";
+        QTest::newRow("en finance_approval") << AppLang::en << "finance_approval"
+                                             << "With accounting";
+        QTest::newRow("en prepress") << AppLang::en << "prepress"
+                                     << "CTP / Die";
+        QTest::newRow("unknown code shown raw") << AppLang::en << "archived"
+                                                << "archived";
+        QTest::newRow("empty code") << AppLang::ru << ""
+                                    << "";
+        QTest::newRow("other letter case shown raw") << AppLang::en << "Ready"
+                                                     << "Ready";
+        QTest::newRow("a key-like code is not looked up") << AppLang::en << "st.ready"
+                                                          << "st.ready";
     }
     void statusLabel() {
         QFETCH(AppLang, lang);

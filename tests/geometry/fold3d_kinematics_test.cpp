@@ -1,8 +1,8 @@
 // Posing fold specifications: hinge frames, stages, corner gussets, assembly phases, front yaw.
 
-#include "fold_fixtures.h"
-
 #include "geometry/fold3d_kinematics.h"
+
+#include "fold_fixtures.h"
 
 #include <QJsonArray>
 #include <QTest>
@@ -16,39 +16,39 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-bool near(const FoldVec3& a, const FoldVec3& b, double eps = 1e-9)
-{
+bool near(const FoldVec3& a, const FoldVec3& b, double eps = 1e-9) {
     return std::abs(a[0] - b[0]) <= eps && std::abs(a[1] - b[1]) <= eps && std::abs(a[2] - b[2]) <= eps;
 }
 
-QByteArray show(const FoldVec3& v)
-{
-    return QStringLiteral("(%1, %2, %3)").arg(v[0], 0, 'g', 12).arg(v[1], 0, 'g', 12).arg(v[2], 0, 'g', 12).toUtf8();
+QByteArray show(const FoldVec3& v) {
+    return QStringLiteral("(%1, %2, %3)")
+        .arg(v[0], 0, 'g', 12)
+        .arg(v[1], 0, 'g', 12)
+        .arg(v[2], 0, 'g', 12)
+        .toUtf8();
 }
 
-#define COMPARE_POINT(actual, expected)                                                                         \
+#define COMPARE_POINT(actual, expected)                                                                      \
     QVERIFY2(near((actual), (expected)), show(actual) + " != " + show(expected))
 
-Fold3dSpec specOf(const QJsonObject& doc)
-{
+Fold3dSpec specOf(const QJsonObject& doc) {
     return Fold3dSpec::fromJson(doc);
 }
 
 // A base and one flap hinged along y = 10 from x = 0 to x = 10 (axis +X), four stages.
-QJsonObject flapDocument(const char* flapExtra = "")
-{
+QJsonObject flapDocument(const char* flapExtra = "") {
     const QByteArray text = QByteArray(R"({"schema": "velpora.fold3d/1", "status": "auto", "stage_count": 4,
         "orientation": {"quaternion": [0, 0, 0, 1]},
         "panels": [
           {"id": "base", "outline": [[0, 0], [10, 0], [10, 10], [0, 10]]},
           {"id": "flap", "parent": "base", "hinge": [[0, 10], [10, 10]], "axis_angle_deg": 90, "stage": 1,
-           "outline": [[0, 10], [10, 10], [10, 20], [0, 20]])") + flapExtra + "}]}";
+           "outline": [[0, 10], [10, 10], [10, 20], [0, 20]])") +
+                            flapExtra + "}]}";
     return json(text.constData()).toObject();
 }
 
 // The lid of the box placed in stage 1 of 2: a quarter turn about +Y about its pivot, moved and lifted.
-QJsonObject placedLid(const char* insertion)
-{
+QJsonObject placedLid(const char* insertion) {
     QJsonObject doc = foldfx::boxDocument();
     const double s = std::sqrt(0.5);
     QJsonObject placement{{"root", "lid"},
@@ -86,8 +86,7 @@ private Q_SLOTS:
     void heightAlongPanelNormal();
 };
 
-void FoldKinematicsTest::matrixConventions()
-{
+void FoldKinematicsTest::matrixConventions() {
     // A·B applies B first.
     const FoldMat34 turnZ = axisAngle({0, 0, 1}, kPi / 2);
     COMPARE_POINT(applyM(mul34(translation(1, 2, 3), turnZ), {1, 0, 0}), (FoldVec3{1, 3, 3}));
@@ -106,8 +105,7 @@ void FoldKinematicsTest::matrixConventions()
     QCOMPARE(scaleQuat({0, 0, 0, -1}, 0.5), (FoldQuat{0, 0, 0, 1}));
 }
 
-void FoldKinematicsTest::flatNetAtZero()
-{
+void FoldKinematicsTest::flatNetAtZero() {
     // Pivot heights and a non-trivial orientation must not lift the flat net.
     QJsonObject doc = foldfx::patchedAll(foldfx::boxDocument(),
                                          R"([["panels/1/pivot_y_mm", 3], ["panels/6/pivot_y_mm", -1.5],
@@ -117,8 +115,8 @@ void FoldKinematicsTest::flatNetAtZero()
     QCOMPARE(poses.size(), 8);
     for (auto it = poses.cbegin(); it != poses.cend(); ++it) {
         const FoldMat34& m = it.value();
-        QVERIFY2(m[0] == 1 && m[5] == 1 && m[10] == 1 && m[1] == 0 && m[2] == 0 && m[4] == 0 && m[6] == 0
-                     && m[8] == 0 && m[9] == 0,
+        QVERIFY2(m[0] == 1 && m[5] == 1 && m[10] == 1 && m[1] == 0 && m[2] == 0 && m[4] == 0 && m[6] == 0 &&
+                     m[8] == 0 && m[9] == 0,
                  qPrintable(it.key()));
     }
     for (const Fold3dPanel& p : kin.spec().panels())
@@ -126,11 +124,11 @@ void FoldKinematicsTest::flatNetAtZero()
             COMPARE_POINT(kin.worldPoint(poses, p.id, pt, 0), (FoldVec3{pt.x, 0, pt.y}));
     // With the root the whole net is turned by the orientation.
     const Fold3dPoses rooted = kin.pose(0);
-    COMPARE_POINT(kin.worldPoint(rooted, "front", {0, 100}, 0), applyM(fromQuat({0.6, 0, 0, 0.8}), {0, 0, 100}));
+    COMPARE_POINT(kin.worldPoint(rooted, "front", {0, 100}, 0),
+                  applyM(fromQuat({0.6, 0, 0, 0.8}), {0, 0, 100}));
 }
 
-void FoldKinematicsTest::hingeTurnsLinearlyInItsStage_data()
-{
+void FoldKinematicsTest::hingeTurnsLinearlyInItsStage_data() {
     QTest::addColumn<double>("t");
     QTest::addColumn<double>("turnedDeg");
     QTest::newRow("before its stage") << 0.1 << 0.0;
@@ -144,8 +142,7 @@ void FoldKinematicsTest::hingeTurnsLinearlyInItsStage_data()
     QTest::newRow("not a number") << std::nan("") << 0.0;
 }
 
-void FoldKinematicsTest::hingeTurnsLinearlyInItsStage()
-{
+void FoldKinematicsTest::hingeTurnsLinearlyInItsStage() {
     QFETCH(double, t);
     QFETCH(double, turnedDeg);
     const Fold3dKinematics kin(specOf(flapDocument()));
@@ -154,11 +151,11 @@ void FoldKinematicsTest::hingeTurnsLinearlyInItsStage()
         t = 0; // posed as the start; worldPoint's layer offset is read at the same progress
     // (5, 20) lies 10 mm beyond the hinge; turning about +X by θ takes it to (5, -10 sin θ, 10 + 10 cos θ).
     const double th = turnedDeg * kPi / 180;
-    COMPARE_POINT(kin.worldPoint(poses, "flap", {5, 20}, t), (FoldVec3{5, -10 * std::sin(th), 10 + 10 * std::cos(th)}));
+    COMPARE_POINT(kin.worldPoint(poses, "flap", {5, 20}, t),
+                  (FoldVec3{5, -10 * std::sin(th), 10 + 10 * std::cos(th)}));
 }
 
-void FoldKinematicsTest::gussetAngle_data()
-{
+void FoldKinematicsTest::gussetAngle_data() {
     QTest::addColumn<double>("fullDeg");
     QTest::addColumn<double>("t");
     QTest::addColumn<double>("expectedDeg");
@@ -175,8 +172,7 @@ void FoldKinematicsTest::gussetAngle_data()
     QTest::newRow("zero angle") << 0.0 << 0.6 << 0.0;
 }
 
-void FoldKinematicsTest::gussetAngle()
-{
+void FoldKinematicsTest::gussetAngle() {
     QFETCH(double, fullDeg);
     QFETCH(double, t);
     QFETCH(double, expectedDeg);
@@ -184,20 +180,21 @@ void FoldKinematicsTest::gussetAngle()
     QVERIFY(std::abs(motion.angle(2, fullDeg * kPi / 180, t) * 180 / kPi - expectedDeg) < 1e-9);
 }
 
-void FoldKinematicsTest::gussetIsPosedByItsMotion()
-{
+void FoldKinematicsTest::gussetIsPosedByItsMotion() {
     // wingQ (axis -180) hangs from the front wall, which is fully up at t = 0.5; there the wing
     // stands at -135 degrees relative to the wall.
     const Fold3dKinematics kin(specOf(foldfx::boxDocument()));
     const Fold3dPoses poses = kin.pose(0.5, false);
-    const FoldMat34 expected = mul34(poses["front"], mul34(translation(0, 0, 0), axisAngle({0, 0, 1}, -135 * kPi / 180)));
-    // The wing's hinge runs from (0, 60) to (0, 100), the front wall's from (0, 60): both frames share the origin.
+    const FoldMat34 expected =
+        mul34(poses["front"], mul34(translation(0, 0, 0), axisAngle({0, 0, 1}, -135 * kPi / 180)));
+    // The wing's hinge runs from (0, 60) to (0, 100), the front wall's from (0, 60): both frames share the
+    // origin.
     for (int i = 0; i < 12; ++i)
-        QVERIFY2(std::abs(poses["wingQ"][size_t(i)] - expected[size_t(i)]) < 1e-9, qPrintable(QString::number(i)));
+        QVERIFY2(std::abs(poses["wingQ"][size_t(i)] - expected[size_t(i)]) < 1e-9,
+                 qPrintable(QString::number(i)));
 }
 
-void FoldKinematicsTest::placementPhases_data()
-{
+void FoldKinematicsTest::placementPhases_data() {
     QTest::addColumn<QString>("insertion");
     QTest::addColumn<double>("t");
     QTest::addColumn<double>("pivotX");
@@ -215,8 +212,7 @@ void FoldKinematicsTest::placementPhases_data()
     QTest::newRow("insertion: drawn back") << "[0, 0, 8]" << 1.0 << 50.0 << 40.0 << 30.0 << 90.0;
 }
 
-void FoldKinematicsTest::placementPhases()
-{
+void FoldKinematicsTest::placementPhases() {
     QFETCH(QString, insertion);
     QFETCH(double, t);
     QFETCH(double, pivotX);
@@ -233,8 +229,7 @@ void FoldKinematicsTest::placementPhases()
                   (FoldVec3{pivotX + 10 * std::cos(th), pivotY, pivotZ - 10 * std::sin(th)}));
 }
 
-void FoldKinematicsTest::withoutStagesNothingTurns()
-{
+void FoldKinematicsTest::withoutStagesNothingTurns() {
     QJsonObject doc = flapDocument(R"(, "layer_offset_mm": 1.5)");
     doc = foldfx::patchedAll(doc, R"([["stage_count", 0], ["panels/1/stage", "$remove"],
         ["assembly", [{"root": "base", "stage": -1, "quaternion": [0, 1, 0, 0], "translate_mm": [5, 5, 5]}]]])");
@@ -247,8 +242,7 @@ void FoldKinematicsTest::withoutStagesNothingTurns()
     }
 }
 
-void FoldKinematicsTest::unstagedPanelStaysCoplanar()
-{
+void FoldKinematicsTest::unstagedPanelStaysCoplanar() {
     // The back wall loses its stage. A layer offset of a staged
     // panel grows with its stage; one without a stage is in full from the start.
     QJsonObject doc = foldfx::patchedAll(foldfx::boxDocument(),
@@ -264,16 +258,14 @@ void FoldKinematicsTest::unstagedPanelStaysCoplanar()
     QCOMPARE(kin.meshOffset("right", 1), 2.0);
 }
 
-void FoldKinematicsTest::zeroLengthHingeDoesNotTurn()
-{
+void FoldKinematicsTest::zeroLengthHingeDoesNotTurn() {
     const QJsonObject doc = foldfx::patched(flapDocument(), "panels/1/hinge", json("[[0, 10], [0, 10]]"));
     const Fold3dKinematics kin(specOf(doc));
     const Fold3dPoses poses = kin.pose(1, false);
     COMPARE_POINT(kin.worldPoint(poses, "flap", {5, 20}, 1), (FoldVec3{5, 0, 20}));
 }
 
-void FoldKinematicsTest::documentOrderDoesNotMatter()
-{
+void FoldKinematicsTest::documentOrderDoesNotMatter() {
     const QJsonObject doc = foldfx::boxDocument();
     QJsonArray reversed;
     for (const QJsonValue& p : doc.value("panels").toArray())
@@ -285,11 +277,11 @@ void FoldKinematicsTest::documentOrderDoesNotMatter()
         QCOMPARE(a.pose(t), b.pose(t));
 }
 
-void FoldKinematicsTest::frontYawTurnsTheModel()
-{
+void FoldKinematicsTest::frontYawTurnsTheModel() {
     const FoldQuat q{0.6, 0, 0, 0.8};
     QCOMPARE(yawQuaternion(q, 0), q);
-    QJsonObject doc = foldfx::patched(foldfx::boxDocument(), "orientation/quaternion", json("[0.6, 0, 0, 0.8]"));
+    QJsonObject doc =
+        foldfx::patched(foldfx::boxDocument(), "orientation/quaternion", json("[0.6, 0, 0, 0.8]"));
     const Fold3dKinematics plain(specOf(foldfx::boxDocument()), kPi / 2);
     // Its -X side comes to face +Z.
     COMPARE_POINT(applyM(plain.root(), {-1, 0, 0}), (FoldVec3{0, 0, 1}));
@@ -302,14 +294,14 @@ void FoldKinematicsTest::frontYawTurnsTheModel()
     QCOMPARE(unturned.root(), fromQuat(q));
 }
 
-void FoldKinematicsTest::heightAlongPanelNormal()
-{
+void FoldKinematicsTest::heightAlongPanelNormal() {
     const Fold3dKinematics kin(specOf(foldfx::boxDocument()));
     const Fold3dPoses poses = kin.pose(1);
     const FoldMat34& m = poses["front"];
     const FoldVec3 a = kin.worldPoint(poses, "front", {30, 80}, 1);
     const FoldVec3 b = kin.worldPoint(poses, "front", {30, 80}, 1, 2);
-    COMPARE_POINT((FoldVec3{b[0] - a[0], b[1] - a[1], b[2] - a[2]}), (FoldVec3{2 * m[1], 2 * m[5], 2 * m[9]}));
+    COMPARE_POINT((FoldVec3{b[0] - a[0], b[1] - a[1], b[2] - a[2]}),
+                  (FoldVec3{2 * m[1], 2 * m[5], 2 * m[9]}));
     // The folded wall stands upright: its normal is horizontal.
     QVERIFY(std::abs(m[5]) < 1e-12);
 }

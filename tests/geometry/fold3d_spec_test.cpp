@@ -1,9 +1,9 @@
 // Reading and checking fold specifications, their freshness and the fold meta text.
 
-#include "fold_fixtures.h"
-
-#include "geometry/fold3d_kinematics.h"
 #include "geometry/fold3d_spec.h"
+
+#include "fold_fixtures.h"
+#include "geometry/fold3d_kinematics.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -19,8 +19,7 @@ using foldfx::json;
 namespace {
 
 // The message of the format error that reading `doc` ends with; empty when it reads.
-QString parseError(const QJsonObject& doc)
-{
+QString parseError(const QJsonObject& doc) {
     try {
         Fold3dSpec::fromJson(doc);
         return {};
@@ -29,8 +28,7 @@ QString parseError(const QJsonObject& doc)
     }
 }
 
-const Fold3dPanel& panelById(const Fold3dSpec& spec, const QString& id)
-{
+const Fold3dPanel& panelById(const Fold3dSpec& spec, const QString& id) {
     for (const Fold3dPanel& p : spec.panels())
         if (p.id == id)
             return p;
@@ -38,8 +36,7 @@ const Fold3dPanel& panelById(const Fold3dSpec& spec, const QString& id)
 }
 
 // What every caller relies on once a document parses.
-void checkInvariants(const Fold3dSpec& spec)
-{
+void checkInvariants(const Fold3dSpec& spec) {
     QSet<QString> ids;
     for (const Fold3dPanel& p : spec.panels()) {
         QVERIFY(!ids.contains(p.id));
@@ -93,8 +90,7 @@ private Q_SLOTS:
     void foldMetaHashOfKnownText();
 };
 
-void FoldSpecTest::readsTheBox()
-{
+void FoldSpecTest::readsTheBox() {
     const Fold3dSpec spec = Fold3dSpec::fromJson(foldfx::boxDocument());
     QCOMPARE(spec.status(), QStringLiteral("review"));
     QCOMPARE(spec.stageCount(), 2);
@@ -123,53 +119,124 @@ void FoldSpecTest::readsTheBox()
 }
 
 // Documents that read, and what the reader makes of the lenient members.
-void FoldSpecTest::lenientFields_data()
-{
+void FoldSpecTest::lenientFields_data() {
     QTest::addColumn<QString>("patches");
     QTest::addColumn<QString>("panel");
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("stage_count 3.0 reads as 3") << R"([["stage_count", 3.0]])" << "" << "stageCount" << "3";
+    QTest::newRow("stage_count 3.0 reads as 3") << R"([["stage_count", 3.0]])"
+                                                << ""
+                                                << "stageCount"
+                                                << "3";
     QTest::newRow("stage_count 0 without staged panels")
         << R"([["stage_count", 0], ["panels", [{"id": "a", "outline": [[0,0],[1,0],[1,1]], "stage": "x"}]],
-              ["assembly", null]])" << "" << "stageCount" << "0";
-    QTest::newRow("stage 1.9 truncates to 1") << R"([["panels/2/stage", 1.9]])" << "back" << "stage" << "1";
-    QTest::newRow("text stage without motion is -1") << R"([["panels/2/stage", "1"]])" << "back" << "stage" << "-1";
-    QTest::newRow("absent stage is -1") << R"([["panels/2/stage", "$remove"]])" << "back" << "stage" << "-1";
-    QTest::newRow("negative stage kept") << R"([["panels/2/stage", -3]])" << "back" << "stage" << "-3";
-    QTest::newRow("third coordinate ignored")
-        << R"([["panels/0/outline", [[0, 0, 9], [1, 2, 3], [5, 5]]]])" << "base" << "outline1" << "1,2";
-    QTest::newRow("role defaults to unknown") << R"([["panels/2/role", null]])" << "back" << "role" << "unknown";
-    QTest::newRow("role text form") << R"([["panels/7/role", 12]])" << "lid" << "role" << "12";
-    QTest::newRow("label defaults to id") << R"([])" << "front" << "label" << "front";
-    QTest::newRow("hidden only for literal true")
-        << R"([["panels/1/hidden_when_closed", "true"]])" << "front" << "hidden" << "false";
-    QTest::newRow("hidden true") << R"([["panels/1/hidden_when_closed", true]])" << "front" << "hidden" << "true";
-    QTest::newRow("layer_index truncates") << R"([["panels/1/layer_index", 2.7]])" << "front" << "layerIndex" << "2";
-    QTest::newRow("layer_index text is 0") << R"([["panels/1/layer_index", "2"]])" << "front" << "layerIndex" << "0";
-    QTest::newRow("quaternion within 1e-6 of unit")
-        << R"([["orientation/quaternion", [0, 0, 0, 1.0000009]]])" << "" << "orientation" << "1.0000009";
-    QTest::newRow("status review") << R"([["status", "blocked"]])" << "" << "status" << "blocked";
-    QTest::newRow("thickness default") << R"([["thickness_mm", null]])" << "" << "thickness" << "0.5";
-    QTest::newRow("thickness read") << R"([["thickness_mm", 0.4]])" << "" << "thickness" << "0.4";
-    QTest::newRow("solver version text form") << R"([["solver_version", 36]])" << "" << "solver" << "36";
-    QTest::newRow("solver version absent") << R"([["solver_version", "$remove"]])" << "" << "solver" << "";
+              ["assembly", null]])"
+        << ""
+        << "stageCount"
+        << "0";
+    QTest::newRow("stage 1.9 truncates to 1") << R"([["panels/2/stage", 1.9]])"
+                                              << "back"
+                                              << "stage"
+                                              << "1";
+    QTest::newRow("text stage without motion is -1") << R"([["panels/2/stage", "1"]])"
+                                                     << "back"
+                                                     << "stage"
+                                                     << "-1";
+    QTest::newRow("absent stage is -1") << R"([["panels/2/stage", "$remove"]])"
+                                        << "back"
+                                        << "stage"
+                                        << "-1";
+    QTest::newRow("negative stage kept") << R"([["panels/2/stage", -3]])"
+                                         << "back"
+                                         << "stage"
+                                         << "-3";
+    QTest::newRow("third coordinate ignored") << R"([["panels/0/outline", [[0, 0, 9], [1, 2, 3], [5, 5]]]])"
+                                              << "base"
+                                              << "outline1"
+                                              << "1,2";
+    QTest::newRow("role defaults to unknown") << R"([["panels/2/role", null]])"
+                                              << "back"
+                                              << "role"
+                                              << "unknown";
+    QTest::newRow("role text form") << R"([["panels/7/role", 12]])"
+                                    << "lid"
+                                    << "role"
+                                    << "12";
+    QTest::newRow("label defaults to id") << R"([])"
+                                          << "front"
+                                          << "label"
+                                          << "front";
+    QTest::newRow("hidden only for literal true") << R"([["panels/1/hidden_when_closed", "true"]])"
+                                                  << "front"
+                                                  << "hidden"
+                                                  << "false";
+    QTest::newRow("hidden true") << R"([["panels/1/hidden_when_closed", true]])"
+                                 << "front"
+                                 << "hidden"
+                                 << "true";
+    QTest::newRow("layer_index truncates") << R"([["panels/1/layer_index", 2.7]])"
+                                           << "front"
+                                           << "layerIndex"
+                                           << "2";
+    QTest::newRow("layer_index text is 0") << R"([["panels/1/layer_index", "2"]])"
+                                           << "front"
+                                           << "layerIndex"
+                                           << "0";
+    QTest::newRow("quaternion within 1e-6 of unit") << R"([["orientation/quaternion", [0, 0, 0, 1.0000009]]])"
+                                                    << ""
+                                                    << "orientation"
+                                                    << "1.0000009";
+    QTest::newRow("status review") << R"([["status", "blocked"]])"
+                                   << ""
+                                   << "status"
+                                   << "blocked";
+    QTest::newRow("thickness default") << R"([["thickness_mm", null]])"
+                                       << ""
+                                       << "thickness"
+                                       << "0.5";
+    QTest::newRow("thickness read") << R"([["thickness_mm", 0.4]])"
+                                    << ""
+                                    << "thickness"
+                                    << "0.4";
+    QTest::newRow("solver version text form") << R"([["solver_version", 36]])"
+                                              << ""
+                                              << "solver"
+                                              << "36";
+    QTest::newRow("solver version absent") << R"([["solver_version", "$remove"]])"
+                                           << ""
+                                           << "solver"
+                                           << "";
     QTest::newRow("unused keys accepted")
         << R"([["source", {}], ["family", 3], ["confidence", "x"], ["display_policy", []], ["outside_mm", null]])"
-        << "" << "stageCount" << "2";
-    QTest::newRow("negative placement stage accepted")
-        << R"([["assembly/0/stage", -1.5]])" << "" << "placementStage" << "-1";
-    QTest::newRow("insertion read") << R"([["assembly/0/insertion_mm", [0, 0, 5]]])" << "" << "insertion" << "5";
+        << ""
+        << "stageCount"
+        << "2";
+    QTest::newRow("negative placement stage accepted") << R"([["assembly/0/stage", -1.5]])"
+                                                       << ""
+                                                       << "placementStage"
+                                                       << "-1";
+    QTest::newRow("insertion read") << R"([["assembly/0/insertion_mm", [0, 0, 5]]])"
+                                    << ""
+                                    << "insertion"
+                                    << "5";
     QTest::newRow("later placement kept in order")
-        << R"([["assembly/1", {"root": "base", "stage": 0, "quaternion": [0, 0, 0, 1]}]])" << "" << "placements" << "2";
+        << R"([["assembly/1", {"root": "base", "stage": 0, "quaternion": [0, 0, 0, 1]}]])"
+        << ""
+        << "placements"
+        << "2";
     QTest::newRow("inferred hinge only when literally true")
-        << R"([["panels/5/inferred_hinge", "true"], ["panels/3/inferred_hinge", 1]])" << "" << "stageCount" << "2";
-    QTest::newRow("review_reasons not a list") << R"([["review_reasons", "x"]])" << "" << "reasons" << "0";
+        << R"([["panels/5/inferred_hinge", "true"], ["panels/3/inferred_hinge", 1]])"
+        << ""
+        << "stageCount"
+        << "2";
+    QTest::newRow("review_reasons not a list") << R"([["review_reasons", "x"]])"
+                                               << ""
+                                               << "reasons"
+                                               << "0";
 }
 
-void FoldSpecTest::lenientFields()
-{
+void FoldSpecTest::lenientFields() {
     QFETCH(QString, patches);
     QFETCH(QString, panel);
     QFETCH(QString, field);
@@ -216,8 +283,7 @@ void FoldSpecTest::lenientFields()
 }
 
 // Each fault ends the read with its own message; earlier checks win over later ones.
-void FoldSpecTest::rejects_data()
-{
+void FoldSpecTest::rejects_data() {
     QTest::addColumn<QString>("patches");
     QTest::addColumn<QString>("message");
 
@@ -233,47 +299,64 @@ void FoldSpecTest::rejects_data()
     row("panel not object", R"([["panels/3", 7]])", "FoldSpec: bo‘lak");
     row("panel id empty", R"([["panels/1/id", ""]])", "FoldSpec: bo‘lak id yo‘q");
     row("panel id number", R"([["panels/1/id", 5]])", "FoldSpec: bo‘lak id yo‘q");
-    row("outline too short", R"([["panels/0/outline", [[0, 0], [1, 1]]]])", "FoldSpec: base konturi yetarli emas");
-    row("outline point of one number", R"([["panels/0/outline/1", [12]]])", "FoldSpec: base.outline nuqta emas");
+    row("outline too short", R"([["panels/0/outline", [[0, 0], [1, 1]]]])",
+        "FoldSpec: base konturi yetarli emas");
+    row("outline point of one number", R"([["panels/0/outline/1", [12]]])",
+        "FoldSpec: base.outline nuqta emas");
     row("outline point text", R"([["panels/0/outline/1", "1,2"]])", "FoldSpec: base.outline nuqta emas");
-    row("outline coordinate text", R"([["panels/0/outline/1", ["1", 2]]])", "FoldSpec: base.outline raqam emas");
+    row("outline coordinate text", R"([["panels/0/outline/1", ["1", 2]]])",
+        "FoldSpec: base.outline raqam emas");
     row("outline not a list", R"([["panels/0/outline", {"a": 1}]])", "FoldSpec: base.outline kontur emas");
     row("outline missing", R"([["panels/0/outline", "$remove"]])", "FoldSpec: base.outline kontur emas");
     row("hinge of three points", R"([["panels/1/hinge/2", [5, 5]]])", "FoldSpec: front.hinge noto‘g‘ri");
     row("hinge not a list", R"([["panels/1/hinge", "a-b"]])", "FoldSpec: front.hinge noto‘g‘ri");
     row("hinge point bad", R"([["panels/1/hinge/1", [1]]])", "FoldSpec: front.hinge nuqta emas");
     row("parent number", R"([["panels/1/parent", 0]])", "FoldSpec: front.parent noto‘g‘ri");
-    row("parent without hinge", R"([["panels/1/hinge", "$remove"]])", "FoldSpec: front ota-bo‘lak va buklama mos emas");
+    row("parent without hinge", R"([["panels/1/hinge", "$remove"]])",
+        "FoldSpec: front ota-bo‘lak va buklama mos emas");
     row("parent without hinge before motion", R"([["panels/5/hinge", null], ["panels/5/motion", null]])",
         "FoldSpec: wingP ota-bo‘lak va buklama mos emas");
-    row("hinge without parent", R"([["panels/0/hinge", [[0, 0], [1, 0]]]])", "FoldSpec: base ota-bo‘lak va buklama mos emas");
+    row("hinge without parent", R"([["panels/0/hinge", [[0, 0], [1, 0]]]])",
+        "FoldSpec: base ota-bo‘lak va buklama mos emas");
     row("motion null", R"([["panels/5/motion", null]])", "FoldSpec: burchak harakati noto‘g‘ri");
     row("motion fourth key", R"([["panels/5/motion/extra", 1]])", "FoldSpec: burchak harakati noto‘g‘ri");
-    row("motion kind", R"([["panels/5/motion/kind", "left_corner_gusset"]])", "FoldSpec: burchak harakati noto‘g‘ri");
+    row("motion kind", R"([["panels/5/motion/kind", "left_corner_gusset"]])",
+        "FoldSpec: burchak harakati noto‘g‘ri");
     row("motion missing settle", R"([["panels/5/motion/settle_stage", "$remove"], ["panels/5/motion/x", 1]])",
         "FoldSpec: burchak harakati noto‘g‘ri");
-    row("motion raise text", R"([["panels/5/motion/raise_stage", "0"]])", "FoldSpec: motion.raise_stage raqam emas");
-    row("motion settle null", R"([["panels/5/motion/settle_stage", null]])", "FoldSpec: motion.settle_stage raqam emas");
+    row("motion raise text", R"([["panels/5/motion/raise_stage", "0"]])",
+        "FoldSpec: motion.raise_stage raqam emas");
+    row("motion settle null", R"([["panels/5/motion/settle_stage", null]])",
+        "FoldSpec: motion.settle_stage raqam emas");
     row("motion equal stages", R"([["panels/5/motion/raise_stage", 2], ["panels/5/motion/settle_stage", 2]])",
         "FoldSpec: burchak harakati bosqichlari noto‘g‘ri");
-    row("motion fractional", R"([["panels/5/motion/raise_stage", 0.5]])", "FoldSpec: burchak harakati bosqichlari noto‘g‘ri");
-    row("motion negative raise", R"([["panels/5/motion/raise_stage", -1]])", "FoldSpec: burchak harakati bosqichlari noto‘g‘ri");
+    row("motion fractional", R"([["panels/5/motion/raise_stage", 0.5]])",
+        "FoldSpec: burchak harakati bosqichlari noto‘g‘ri");
+    row("motion negative raise", R"([["panels/5/motion/raise_stage", -1]])",
+        "FoldSpec: burchak harakati bosqichlari noto‘g‘ri");
     row("motion panel stage text", R"([["panels/5/stage", "1"]])", "FoldSpec: wingP.stage raqam emas");
-    row("motion panel angle missing", R"([["panels/5/angle_deg", "$remove"]])", "FoldSpec: wingP.angle_deg raqam emas");
-    row("motion panel axis missing", R"([["panels/5/axis_angle_deg", null]])", "FoldSpec: wingP.axis_angle_deg raqam emas");
+    row("motion panel angle missing", R"([["panels/5/angle_deg", "$remove"]])",
+        "FoldSpec: wingP.angle_deg raqam emas");
+    row("motion panel axis missing", R"([["panels/5/axis_angle_deg", null]])",
+        "FoldSpec: wingP.axis_angle_deg raqam emas");
     row("motion angle 45", R"([["panels/5/angle_deg", 45], ["panels/5/axis_angle_deg", 45]])",
         "FoldSpec: wingP burchak harakati buklamaga mos emas");
-    row("motion axis off", R"([["panels/5/axis_angle_deg", 90.000001]])", "FoldSpec: wingP burchak harakati buklamaga mos emas");
-    row("motion stage not settle", R"([["panels/5/stage", 0]])", "FoldSpec: wingP burchak harakati buklamaga mos emas");
-    row("motion on a root", R"([["panels/0/motion", {"kind": "right_corner_gusset", "raise_stage": 0, "settle_stage": 1}],
+    row("motion axis off", R"([["panels/5/axis_angle_deg", 90.000001]])",
+        "FoldSpec: wingP burchak harakati buklamaga mos emas");
+    row("motion stage not settle", R"([["panels/5/stage", 0]])",
+        "FoldSpec: wingP burchak harakati buklamaga mos emas");
+    row("motion on a root",
+        R"([["panels/0/motion", {"kind": "right_corner_gusset", "raise_stage": 0, "settle_stage": 1}],
         ["panels/0/angle_deg", 90], ["panels/0/axis_angle_deg", 90], ["panels/0/stage", 1]])",
         "FoldSpec: base burchak harakati buklamaga mos emas");
     row("holes not a list", R"([["panels/7/holes", 3]])", "FoldSpec: lid.holes kontur emas");
     row("hole point bad", R"([["panels/7/holes/0/2", [1]]])", "FoldSpec: lid.holes nuqta emas");
     row("angle text", R"([["panels/1/angle_deg", "90"]])", "FoldSpec: front.angle_deg raqam emas");
-    row("axis angle bool", R"([["panels/1/axis_angle_deg", true]])", "FoldSpec: front.axis_angle_deg raqam emas");
+    row("axis angle bool", R"([["panels/1/axis_angle_deg", true]])",
+        "FoldSpec: front.axis_angle_deg raqam emas");
     row("pivot text", R"([["panels/1/pivot_y_mm", "1"]])", "FoldSpec: front.pivot_y_mm raqam emas");
-    row("layer offset list", R"([["panels/1/layer_offset_mm", [1]]])", "FoldSpec: front.layer_offset_mm raqam emas");
+    row("layer offset list", R"([["panels/1/layer_offset_mm", [1]]])",
+        "FoldSpec: front.layer_offset_mm raqam emas");
     row("repeated id", R"([["panels/2/id", "front"]])", "FoldSpec: takrorlangan id front");
     row("panel error beats repeated id", R"([["panels/1/id", "base"], ["panels/2/outline", []]])",
         "FoldSpec: back konturi yetarli emas");
@@ -291,46 +374,67 @@ void FoldSpecTest::rejects_data()
     row("self parent", R"([["panels/1/parent", "front"]])", "FoldSpec: buklash daraxtida aylana bor");
     row("two-panel cycle", R"([["panels/0/parent", "back"], ["panels/0/hinge", [[0, 0], [1, 0]]]])",
         "FoldSpec: buklash daraxtida aylana bor");
-    row("wing role", R"([["panels/5/role", "flap"]])", "FoldSpec: wingP burchak harakati ota-buklamaga mos emas");
-    row("wing inferred hinge", R"([["panels/5/inferred_hinge", true]])", "FoldSpec: wingP burchak harakati ota-buklamaga mos emas");
-    row("wall role", R"([["panels/3/role", "wall_inner"]])", "FoldSpec: wingP burchak harakati ota-buklamaga mos emas");
-    row("wall angle", R"([["panels/3/angle_deg", 89]])", "FoldSpec: wingP burchak harakati ota-buklamaga mos emas");
-    row("wall axis", R"([["panels/3/axis_angle_deg", 90.5]])", "FoldSpec: wingP burchak harakati ota-buklamaga mos emas");
-    row("wall stage", R"([["panels/3/stage", 1]])", "FoldSpec: wingP burchak harakati ota-buklamaga mos emas");
-    row("wall inferred", R"([["panels/3/inferred_hinge", true]])", "FoldSpec: wingP burchak harakati ota-buklamaga mos emas");
-    row("base role", R"([["panels/0/role", "floor"]])", "FoldSpec: wingP burchak harakati ota-buklamaga mos emas");
+    row("wing role", R"([["panels/5/role", "flap"]])",
+        "FoldSpec: wingP burchak harakati ota-buklamaga mos emas");
+    row("wing inferred hinge", R"([["panels/5/inferred_hinge", true]])",
+        "FoldSpec: wingP burchak harakati ota-buklamaga mos emas");
+    row("wall role", R"([["panels/3/role", "wall_inner"]])",
+        "FoldSpec: wingP burchak harakati ota-buklamaga mos emas");
+    row("wall angle", R"([["panels/3/angle_deg", 89]])",
+        "FoldSpec: wingP burchak harakati ota-buklamaga mos emas");
+    row("wall axis", R"([["panels/3/axis_angle_deg", 90.5]])",
+        "FoldSpec: wingP burchak harakati ota-buklamaga mos emas");
+    row("wall stage", R"([["panels/3/stage", 1]])",
+        "FoldSpec: wingP burchak harakati ota-buklamaga mos emas");
+    row("wall inferred", R"([["panels/3/inferred_hinge", true]])",
+        "FoldSpec: wingP burchak harakati ota-buklamaga mos emas");
+    row("base role", R"([["panels/0/role", "floor"]])",
+        "FoldSpec: wingP burchak harakati ota-buklamaga mos emas");
     row("chords missing", R"([["chords", "$remove"]])", "FoldSpec: burchak juftligi yo‘q");
     row("chords object", R"([["chords", {"type": "hinge"}]])", "FoldSpec: burchak juftligi yo‘q");
     row("no partner", R"([["chords/2/type", "cut"]])", "FoldSpec: wingP burchak juftligi noto‘g‘ri");
-    row("partner without motion", R"([["chords/2/a", "front"]])", "FoldSpec: wingP burchak juftligi noto‘g‘ri");
+    row("partner without motion", R"([["chords/2/a", "front"]])",
+        "FoldSpec: wingP burchak juftligi noto‘g‘ri");
     row("two partners", R"([["chords/4", {"type": "hinge", "a": "wingP", "b": "wingQ"}]])",
         "FoldSpec: wingP burchak juftligi noto‘g‘ri");
     row("partner angle sum", R"([["panels/6/angle_deg", 90], ["panels/6/axis_angle_deg", 90]])",
         "FoldSpec: wingP burchak juftligi mos emas");
-    row("partner stages", R"([["panels/6/motion/settle_stage", 2], ["panels/6/stage", 2], ["stage_count", 3]])",
+    row("partner stages",
+        R"([["panels/6/motion/settle_stage", 2], ["panels/6/stage", 2], ["stage_count", 3]])",
         "FoldSpec: wingP burchak juftligi mos emas");
-    row("partner on the same wall", R"([["panels/6/parent", "left"]])", "FoldSpec: wingP burchak juftligi mos emas");
+    row("partner on the same wall", R"([["panels/6/parent", "left"]])",
+        "FoldSpec: wingP burchak juftligi mos emas");
     row("assembly not a list", R"([["assembly", {"root": "lid"}]])", "FoldSpec: assembly");
     row("assembly element", R"([["assembly/0", "lid"]])", "FoldSpec: assembly");
     row("assembly root number", R"([["assembly/0/root", 7]])", "FoldSpec: assembly");
     row("assembly root not root", R"([["assembly/0/root", "front"]])", "FoldSpec: assembly ildizi noto‘g‘ri");
     row("assembly root unknown", R"([["assembly/0/root", "ghost"]])", "FoldSpec: assembly ildizi noto‘g‘ri");
     row("assembly stage text", R"([["assembly/0/stage", "1"]])", "FoldSpec: assembly.stage raqam emas");
-    row("assembly stage absent", R"([["assembly/0/stage", "$remove"]])", "FoldSpec: assembly.stage raqam emas");
+    row("assembly stage absent", R"([["assembly/0/stage", "$remove"]])",
+        "FoldSpec: assembly.stage raqam emas");
     row("assembly stage high", R"([["assembly/0/stage", 2.2]])", "FoldSpec: assembly bosqichi ≥ stage_count");
-    row("assembly quaternion missing", R"([["assembly/0/quaternion", "$remove"]])", "FoldSpec: assembly.quaternion kvaternion emas");
-    row("assembly quaternion of 3", R"([["assembly/0/quaternion", [0, 0, 1]]])", "FoldSpec: assembly.quaternion kvaternion emas");
-    row("assembly quaternion text", R"([["assembly/0/quaternion", [0, 0, "0", 1]]])", "FoldSpec: assembly.quaternion raqam emas");
+    row("assembly quaternion missing", R"([["assembly/0/quaternion", "$remove"]])",
+        "FoldSpec: assembly.quaternion kvaternion emas");
+    row("assembly quaternion of 3", R"([["assembly/0/quaternion", [0, 0, 1]]])",
+        "FoldSpec: assembly.quaternion kvaternion emas");
+    row("assembly quaternion text", R"([["assembly/0/quaternion", [0, 0, "0", 1]]])",
+        "FoldSpec: assembly.quaternion raqam emas");
     row("assembly quaternion long", R"([["assembly/0/quaternion", [0, 0, 0, 1.5]]])",
         "FoldSpec: assembly.quaternion birlik kvaternion emas");
-    row("translate of 2", R"([["assembly/0/translate_mm", [1, 2]]])", "FoldSpec: assembly.translate_mm 3 o‘lchamli emas");
-    row("assembly pivot text", R"([["assembly/0/pivot_mm", "0,0,0"]])", "FoldSpec: assembly.pivot_mm 3 o‘lchamli emas");
+    row("translate of 2", R"([["assembly/0/translate_mm", [1, 2]]])",
+        "FoldSpec: assembly.translate_mm 3 o‘lchamli emas");
+    row("assembly pivot text", R"([["assembly/0/pivot_mm", "0,0,0"]])",
+        "FoldSpec: assembly.pivot_mm 3 o‘lchamli emas");
     row("lift element", R"([["assembly/0/lift_mm", [0, null, 0]]])", "FoldSpec: assembly.lift_mm raqam emas");
-    row("insertion of 4", R"([["assembly/0/insertion_mm", [0, 0, 0, 0]]])", "FoldSpec: assembly.insertion_mm 3 o‘lchamli emas");
-    row("quaternion read before vectors", R"([["assembly/0/translate_mm", [1]], ["assembly/0/quaternion", [0, 0, 0, 2]]])",
+    row("insertion of 4", R"([["assembly/0/insertion_mm", [0, 0, 0, 0]]])",
+        "FoldSpec: assembly.insertion_mm 3 o‘lchamli emas");
+    row("quaternion read before vectors",
+        R"([["assembly/0/translate_mm", [1]], ["assembly/0/quaternion", [0, 0, 0, 2]]])",
         "FoldSpec: assembly.quaternion birlik kvaternion emas");
-    row("orientation missing", R"([["orientation", "$remove"]])", "FoldSpec: orientation.quaternion kvaternion emas");
-    row("orientation not object", R"([["orientation", [0, 0, 0, 1]]])", "FoldSpec: orientation.quaternion kvaternion emas");
+    row("orientation missing", R"([["orientation", "$remove"]])",
+        "FoldSpec: orientation.quaternion kvaternion emas");
+    row("orientation not object", R"([["orientation", [0, 0, 0, 1]]])",
+        "FoldSpec: orientation.quaternion kvaternion emas");
     row("orientation too long", R"([["orientation/quaternion", [0, 0, 0, 1.000002]]])",
         "FoldSpec: orientation.quaternion birlik kvaternion emas");
     row("assembly before orientation", R"([["orientation", null], ["assembly/0/root", "front"]])",
@@ -338,8 +442,7 @@ void FoldSpecTest::rejects_data()
     row("thickness text", R"([["thickness_mm", "0.5"]])", "FoldSpec: thickness_mm raqam emas");
 }
 
-void FoldSpecTest::rejects()
-{
+void FoldSpecTest::rejects() {
     QFETCH(QString, patches);
     QFETCH(QString, message);
     const QJsonObject doc = foldfx::patchedAll(foldfx::boxDocument(), patches);
@@ -348,8 +451,7 @@ void FoldSpecTest::rejects()
 }
 
 // Non-finite numbers cannot come from JSON text but can reach the reader from code.
-void FoldSpecTest::nonFiniteNumbersAreRejected_data()
-{
+void FoldSpecTest::nonFiniteNumbersAreRejected_data() {
     QTest::addColumn<QString>("path");
     QTest::addColumn<double>("value");
     QTest::addColumn<QString>("message");
@@ -360,23 +462,24 @@ void FoldSpecTest::nonFiniteNumbersAreRejected_data()
     QTest::newRow("outline nan") << "panels/0/outline/1/0" << nan << "FoldSpec: base.outline raqam emas";
     QTest::newRow("hinge inf") << "panels/1/hinge/0/1" << -inf << "FoldSpec: front.hinge raqam emas";
     QTest::newRow("angle nan") << "panels/1/angle_deg" << nan << "FoldSpec: front.angle_deg raqam emas";
-    QTest::newRow("quaternion nan") << "orientation/quaternion/3" << nan << "FoldSpec: orientation.quaternion raqam emas";
+    QTest::newRow("quaternion nan") << "orientation/quaternion/3" << nan
+                                    << "FoldSpec: orientation.quaternion raqam emas";
     QTest::newRow("assembly stage inf") << "assembly/0/stage" << inf << "FoldSpec: assembly.stage raqam emas";
-    QTest::newRow("motion raise nan") << "panels/5/motion/raise_stage" << nan << "FoldSpec: motion.raise_stage raqam emas";
+    QTest::newRow("motion raise nan")
+        << "panels/5/motion/raise_stage" << nan << "FoldSpec: motion.raise_stage raqam emas";
     QTest::newRow("thickness inf") << "thickness_mm" << inf << "FoldSpec: thickness_mm raqam emas";
-    QTest::newRow("huge panel stage") << "panels/1/stage" << 1e300 << "FoldSpec: front bosqichi ≥ stage_count";
+    QTest::newRow("huge panel stage")
+        << "panels/1/stage" << 1e300 << "FoldSpec: front bosqichi ≥ stage_count";
 }
 
-void FoldSpecTest::nonFiniteNumbersAreRejected()
-{
+void FoldSpecTest::nonFiniteNumbersAreRejected() {
     QFETCH(QString, path);
     QFETCH(double, value);
     QFETCH(QString, message);
     QCOMPARE(parseError(foldfx::patched(foldfx::boxDocument(), path, QJsonValue(value))), message);
 }
 
-void FoldSpecTest::tryParseAnswersNoneForOtherValues()
-{
+void FoldSpecTest::tryParseAnswersNoneForOtherValues() {
     QVERIFY(!Fold3dSpec::tryParse(QJsonValue()));
     QVERIFY(!Fold3dSpec::tryParse(QJsonValue(QStringLiteral("{}"))));
     QVERIFY(!Fold3dSpec::tryParse(QJsonArray{foldfx::boxDocument()}));
@@ -386,8 +489,7 @@ void FoldSpecTest::tryParseAnswersNoneForOtherValues()
 
 // A chain of many panels, each hanging from the one before, and absurdly large stage numbers:
 // checking and posing stay linear and finite.
-void FoldSpecTest::longChainsAndHugeCountsStayCheap()
-{
+void FoldSpecTest::longChainsAndHugeCountsStayCheap() {
     constexpr int kPanels = 20000;
     QJsonArray panels;
     for (int i = 0; i < kPanels; ++i) {
@@ -425,8 +527,7 @@ void FoldSpecTest::longChainsAndHugeCountsStayCheap()
 }
 
 // Nesting far deeper than any real document, in text and in values built in code.
-void FoldSpecTest::deeplyNestedValues()
-{
+void FoldSpecTest::deeplyNestedValues() {
     QByteArray text = QJsonDocument(foldfx::boxDocument()).toJson(QJsonDocument::Compact);
     const QByteArray deep = QByteArray(100000, '[') + "1" + QByteArray(100000, ']');
     text.replace("\"review_reasons\":", "\"review_reasons\":" + deep + ",\"x\":");
@@ -437,7 +538,8 @@ void FoldSpecTest::deeplyNestedValues()
         nested = QJsonArray{nested};
     QCOMPARE(parseError(foldfx::patched(foldfx::boxDocument(), "panels/0/outline", nested)),
              QStringLiteral("FoldSpec: base.outline nuqta emas"));
-    QCOMPARE(parseError(foldfx::patched(foldfx::boxDocument(), "status", nested)), QStringLiteral("FoldSpec: holat noto‘g‘ri"));
+    QCOMPARE(parseError(foldfx::patched(foldfx::boxDocument(), "status", nested)),
+             QStringLiteral("FoldSpec: holat noto‘g‘ri"));
     QCOMPARE(parseError(foldfx::patched(foldfx::boxDocument(), "orientation/quaternion", nested)),
              QStringLiteral("FoldSpec: orientation.quaternion kvaternion emas"));
     const std::optional<Fold3dSpec> spec =
@@ -449,37 +551,50 @@ void FoldSpecTest::deeplyNestedValues()
 
 // Random mutations of a valid document: the reader answers a specification or a format error,
 // never anything else, and every specification it answers can be posed.
-void FoldSpecTest::mutatedDocumentsNeverCrash()
-{
+void FoldSpecTest::mutatedDocumentsNeverCrash() {
     std::mt19937 rng(20261214u);
     const auto pick = [&](int n) { return int(std::uniform_int_distribution<int>(0, n - 1)(rng)); };
     const QJsonObject base = foldfx::boxDocument();
 
     const auto randomValue = [&]() -> QJsonValue {
         switch (pick(14)) {
-        case 0: return QJsonValue();
-        case 1: return QJsonValue(QJsonValue::Undefined);
-        case 2: return true;
-        case 3: return QStringLiteral("front");
-        case 4: return -1;
-        case 5: return 1e308;
-        case 6: return std::numeric_limits<double>::quiet_NaN();
-        case 7: return std::numeric_limits<double>::infinity();
-        case 8: return QJsonArray();
-        case 9: return QJsonObject();
-        case 10: return double(pick(4)) + (pick(2) ? 0.5 : 0.0);
-        case 11: return json("[0, 0, 0, 1]");
+        case 0:
+            return QJsonValue();
+        case 1:
+            return QJsonValue(QJsonValue::Undefined);
+        case 2:
+            return true;
+        case 3:
+            return QStringLiteral("front");
+        case 4:
+            return -1;
+        case 5:
+            return 1e308;
+        case 6:
+            return std::numeric_limits<double>::quiet_NaN();
+        case 7:
+            return std::numeric_limits<double>::infinity();
+        case 8:
+            return QJsonArray();
+        case 9:
+            return QJsonObject();
+        case 10:
+            return double(pick(4)) + (pick(2) ? 0.5 : 0.0);
+        case 11:
+            return json("[0, 0, 0, 1]");
         case 12: {
             QJsonValue deep = QJsonArray{1, 2};
             for (int i = 0; i < 200; ++i)
                 deep = QJsonArray{deep};
             return deep;
         }
-        default: return QStringLiteral("base");
+        default:
+            return QStringLiteral("base");
         }
     };
     // Replaces (or removes) a random member somewhere in the tree.
-    std::function<QJsonValue(const QJsonValue&, int)> mutate = [&](const QJsonValue& node, int depth) -> QJsonValue {
+    std::function<QJsonValue(const QJsonValue&, int)> mutate = [&](const QJsonValue& node,
+                                                                   int depth) -> QJsonValue {
         if (node.isObject()) {
             QJsonObject o = node.toObject();
             if (o.isEmpty() || (depth > 0 && pick(4) == 0))
@@ -545,8 +660,7 @@ void FoldSpecTest::mutatedDocumentsNeverCrash()
     QVERIFY2(parsed > 100, "the mutations should leave a fair share of valid documents");
 }
 
-void FoldSpecTest::freshness_data()
-{
+void FoldSpecTest::freshness_data() {
     QTest::addColumn<QString>("patches");
     QTest::addColumn<bool>("current");
     QTest::addColumn<bool>("currentForModule");
@@ -562,13 +676,13 @@ void FoldSpecTest::freshness_data()
     QTest::newRow("hash of another part") << R"([["meta_sha256", "PART2"]])" << true << false;
 }
 
-void FoldSpecTest::freshness()
-{
+void FoldSpecTest::freshness() {
     QFETCH(QString, patches);
     QFETCH(bool, current);
     QFETCH(bool, currentForModule);
     const QJsonObject module = json(R"({"width_mm": 100, "depth_mm": 60, "height_mm": 40, "thickness_mm": 0.5,
-        "parts": [{"index": 1, "thickness_mm": 0.4}, {"index": 2, "thickness_mm": 0.6}]})").toObject();
+        "parts": [{"index": 1, "thickness_mm": 0.4}, {"index": 2, "thickness_mm": 0.6}]})")
+                                   .toObject();
     QJsonObject doc = foldfx::currentDocumentFor(module, 1);
     doc = foldfx::patchedAll(doc, patches);
     if (doc.value("meta_sha256") == QJsonValue("UPPER"))
@@ -580,8 +694,7 @@ void FoldSpecTest::freshness()
     QCOMPARE(spec.isCurrentFor(module, 1), currentForModule);
 }
 
-void FoldSpecTest::foldMetaNumber_data()
-{
+void FoldSpecTest::foldMetaNumber_data() {
     QTest::addColumn<QJsonValue>("value");
     QTest::addColumn<QString>("expected");
 
@@ -628,15 +741,13 @@ void FoldSpecTest::foldMetaNumber_data()
     QTest::newRow("nan") << QJsonValue(std::numeric_limits<double>::quiet_NaN()) << "";
 }
 
-void FoldSpecTest::foldMetaNumber()
-{
+void FoldSpecTest::foldMetaNumber() {
     QFETCH(QJsonValue, value);
     QFETCH(QString, expected);
     QCOMPARE(::foldMetaNumber(value), expected);
 }
 
-void FoldSpecTest::foldMetaText_data()
-{
+void FoldSpecTest::foldMetaText_data() {
     QTest::addColumn<QJsonValue>("value");
     QTest::addColumn<QString>("expected");
     QTest::newRow("text trimmed") << QJsonValue("  mailer box ") << "mailer box";
@@ -649,22 +760,21 @@ void FoldSpecTest::foldMetaText_data()
     QTest::newRow("list") << json(R"([100, "x"])") << R"([100,"x"])";
 }
 
-void FoldSpecTest::foldMetaText()
-{
+void FoldSpecTest::foldMetaText() {
     QFETCH(QJsonValue, value);
     QFETCH(QString, expected);
     QCOMPARE(::foldMetaText(value), expected);
 }
 
-void FoldSpecTest::foldMetaCanonicalText()
-{
+void FoldSpecTest::foldMetaCanonicalText() {
     // Part 1 has thickness 0 (falls back to the module's), an element that is not an object,
     // and a part without thickness: two commas in a row.
     const QJsonObject module = json(R"({
         "width_mm": "210.50", "depth_mm": 100, "height_mm": 33.3333333, "thickness_mm": 0.45,
         "structure": " tuck end ", "model_ref": 517430, "outside_dims": null, "inside_dims": true,
         "parts": [{"index": 1, "thickness_mm": 0}, 7, {"index": 2}, {"index": 3, "thickness_mm": "0.5"}]
-    })").toObject();
+    })")
+                                   .toObject();
     QCOMPARE(foldMetaCanonical(module, 1),
              QStringLiteral("velpora.foldmeta/1\nw=210.5\nd=100\nh=33.333333\nt=0.45\nstructure=tuck end\n"
                             "model_ref=517430\noutside=\ninside=\nparts=4\npart_t=0,,,0.5"));
@@ -672,8 +782,10 @@ void FoldSpecTest::foldMetaCanonicalText()
     // No part with that index, or an index that is no number: the module's thickness.
     QCOMPARE(foldMetaCanonical(module, 9).section('\n', 4, 4), QStringLiteral("t=0.45"));
 
-    const QJsonObject thin = json(R"({"thickness_mm": 0.5, "parts": [{"index": 1.7, "thickness_mm": 0.4}, null,
-        {"index": "2", "thickness_mm": 0.9}, {"index": 2, "thickness_mm": ""}]})").toObject();
+    const QJsonObject thin =
+        json(R"({"thickness_mm": 0.5, "parts": [{"index": 1.7, "thickness_mm": 0.4}, null,
+        {"index": "2", "thickness_mm": 0.9}, {"index": 2, "thickness_mm": ""}]})")
+            .toObject();
     QCOMPARE(foldMetaCanonical(thin, 1).section('\n', 4, 4), QStringLiteral("t=0.4"));
     QCOMPARE(foldMetaCanonical(thin, 2).section('\n', 4, 4), QStringLiteral("t=0.5"));
     QCOMPARE(foldMetaCanonical(thin, 1).section('\n', 9, 10), QStringLiteral("parts=4\npart_t=0.4,,0.9,"));
@@ -683,14 +795,15 @@ void FoldSpecTest::foldMetaCanonicalText()
                                                          "model_ref=\noutside=\ninside=\nparts=0\npart_t="));
 }
 
-void FoldSpecTest::foldMetaHashOfKnownText()
-{
+void FoldSpecTest::foldMetaHashOfKnownText() {
     // SHA-256 of "velpora.foldmeta/1\nw=120\nd=80\nh=40\nt=0.4\nstructure=mailer\nmodel_ref=A-1\n
     // outside=\ninside=\nparts=1\npart_t=0.4", computed outside this program.
     const QJsonObject module = json(R"({"width_mm": 120.0, "depth_mm": "80", "height_mm": 40,
         "thickness_mm": 0.3, "structure": "mailer", "model_ref": "A-1",
-        "parts": [{"index": 1, "thickness_mm": 0.4}]})").toObject();
-    QCOMPARE(foldMetaHash(module, 1), QStringLiteral("b2b97f4277f41b956e80384d02d7c25e86006f27d87dbb5a8e550759afb6c582"));
+        "parts": [{"index": 1, "thickness_mm": 0.4}]})")
+                                   .toObject();
+    QCOMPARE(foldMetaHash(module, 1),
+             QStringLiteral("b2b97f4277f41b956e80384d02d7c25e86006f27d87dbb5a8e550759afb6c582"));
 }
 
 QTEST_GUILESS_MAIN(FoldSpecTest)

@@ -12,8 +12,7 @@
 
 namespace foldfx {
 
-QJsonValue json(const char* text)
-{
+QJsonValue json(const char* text) {
     QJsonParseError error;
     const QByteArray wrapped = QByteArray("[") + text + "]";
     const QJsonDocument doc = QJsonDocument::fromJson(wrapped, &error);
@@ -24,8 +23,7 @@ QJsonValue json(const char* text)
     return doc.array().at(0);
 }
 
-QJsonObject boxDocument()
-{
+QJsonObject boxDocument() {
     return json(R"({
       "schema": "velpora.fold3d/1",
       "status": "review",
@@ -71,11 +69,11 @@ QJsonObject boxDocument()
       "solver_version": "fold-roles-0.36.0-r20",
       "parser_version": "vg-2.1",
       "source_sha256": "aa"
-    })").toObject();
+    })")
+        .toObject();
 }
 
-QJsonObject currentDocumentFor(const QJsonObject& module, qint64 page)
-{
+QJsonObject currentDocumentFor(const QJsonObject& module, qint64 page) {
     QJsonObject doc = boxDocument();
     doc.insert(QStringLiteral("meta_sha256"), foldMetaHash(module, page));
     return doc;
@@ -83,8 +81,7 @@ QJsonObject currentDocumentFor(const QJsonObject& module, qint64 page)
 
 namespace {
 
-QJsonValue setAt(const QJsonValue& node, const QStringList& keys, int i, const QJsonValue& value)
-{
+QJsonValue setAt(const QJsonValue& node, const QStringList& keys, int i, const QJsonValue& value) {
     const QString& key = keys.at(i);
     const bool last = i == keys.size() - 1;
     if (node.isArray()) {
@@ -116,18 +113,17 @@ QJsonValue setAt(const QJsonValue& node, const QStringList& keys, int i, const Q
 
 } // namespace
 
-QJsonObject patched(QJsonObject doc, const QString& path, const QJsonValue& value)
-{
+QJsonObject patched(QJsonObject doc, const QString& path, const QJsonValue& value) {
     return setAt(doc, path.split(QLatin1Char('/')), 0, value).toObject();
 }
 
-QJsonObject patchedAll(QJsonObject doc, const QString& patchesJson)
-{
+QJsonObject patchedAll(QJsonObject doc, const QString& patchesJson) {
     const QJsonArray patches = json(patchesJson.toUtf8().constData()).toArray();
     for (const QJsonValue& p : patches) {
         const QJsonArray pair = p.toArray();
-        const QJsonValue value = pair.at(1) == QJsonValue(QStringLiteral("$remove")) ? QJsonValue(QJsonValue::Undefined)
-                                                                                     : pair.at(1);
+        const QJsonValue value = pair.at(1) == QJsonValue(QStringLiteral("$remove"))
+                                     ? QJsonValue(QJsonValue::Undefined)
+                                     : pair.at(1);
         doc = patched(doc, pair.at(0).toString(), value);
     }
     return doc;

@@ -1,6 +1,7 @@
 // Rectangular imposition, layouts from nesting results and the sheet drawing.
 
 #include "geometry/imposition.h"
+
 #include "geometry/nesting.h"
 #include "geometry/sheet_drawing.h"
 
@@ -82,8 +83,8 @@ void ImpositionTest::bestLayout_data() {
         << (grid(0, 0, 3, 1, 30, 40, 0, 90) + grid(0, 40, 2, 1, 40, 30, 0, 0));
     QTest::newRow("turned grid beats turned two-strip on a tie")
         << 100.0 << 70.0 << 30.0 << 20.0 << 0.0 << grid(0, 0, 5, 2, 20, 30, 0, 90);
-    QTest::newRow("first candidate with gap") << 100.0 << 100.0 << 30.0 << 30.0 << 5.0
-                                              << grid(0, 0, 3, 3, 30, 30, 5, 0);
+    QTest::newRow("first candidate with gap")
+        << 100.0 << 100.0 << 30.0 << 30.0 << 5.0 << grid(0, 0, 3, 3, 30, 30, 5, 0);
     QTest::newRow("exact fit") << 90.0 << 60.0 << 30.0 << 20.0 << 0.0 << grid(0, 0, 3, 3, 30, 20, 0, 0);
 }
 
@@ -188,8 +189,9 @@ void ImpositionTest::fromNest() {
     QCOMPARE(layout.itemH, 20.0);
     QCOMPARE(layout.gap, 2.0);
     QCOMPARE(layout.shape, std::optional<NestShape>(shape));
-    QCOMPARE(layout.pieces, (QList<Piece>{{0, 0, 30, 20, 0}, {40, 0, 20, 30, 90}, {0, 40, 30, 20, 180},
-                                          {40, 40, 20, 30, 270}}));
+    QCOMPARE(
+        layout.pieces,
+        (QList<Piece>{{0, 0, 30, 20, 0}, {40, 0, 20, 30, 90}, {0, 40, 30, 20, 180}, {40, 40, 20, 30, 270}}));
     QVERIFY(!layout.pieces[2].rotated());
     QVERIFY(layout.pieces[3].rotated());
 
@@ -209,7 +211,8 @@ void ImpositionTest::labelPoint() {
     QCOMPARE(sheetLabelPoint(shape, 90), QPointF(8, 22));
     QCOMPARE(sheetLabelPoint(shape, 180), QPointF(18, 8));
     // Equal areas: the first ring wins.
-    const NestShape twins(QList<NestRing>{{{0, 0}, {10, 0}, {10, 10}, {0, 10}}, {{20, 0}, {30, 0}, {30, 10}, {20, 10}}});
+    const NestShape twins(
+        QList<NestRing>{{{0, 0}, {10, 0}, {10, 10}, {0, 10}}, {{20, 0}, {30, 0}, {30, 10}, {20, 10}}});
     QCOMPARE(sheetLabelPoint(twins, 0), QPointF(5, 5));
     QCOMPARE(sheetLabelPoint(NestShape(), 0), QPointF(0, 0));
 }
@@ -218,7 +221,8 @@ void ImpositionTest::aspectAndRepaint() {
     auto layout = std::make_shared<const SheetLayout>(computeBestLayout(700, 500, std::nullopt, 90, 55, 2));
     const SheetLayoutView a(layout);
     QCOMPARE(a.aspectRatio(), 1.4);
-    QCOMPARE(SheetLayoutView(std::make_shared<const SheetLayout>(computeBestLayout(300, 600, std::nullopt, 9, 5, 2)))
+    QCOMPARE(SheetLayoutView(
+                 std::make_shared<const SheetLayout>(computeBestLayout(300, 600, std::nullopt, 9, 5, 2)))
                  .aspectRatio(),
              0.5);
     QCOMPARE(SheetLayoutView(std::make_shared<const SheetLayout>(SheetLayout{})).aspectRatio(), 1.4);

@@ -1,8 +1,9 @@
 // Lattice search, lattice fill, the nesting entry and its background runner.
 
-#include "ring_geometry.h"
-#include "geometry/nesting.h"
 #include "geometry/nesting_engine.h"
+
+#include "geometry/nesting.h"
+#include "ring_geometry.h"
 
 #include <QElapsedTimer>
 #include <QFutureSynchronizer>
@@ -30,8 +31,18 @@ NestShape triangle() {
 
 NestShape notchedShape() {
     // A box net like outline with a notch and a hole.
-    return NestShape(QList<NestRing>{{{0, 10}, {15, 10}, {15, 0}, {45, 0}, {45, 10}, {70, 10}, {70, 35},
-                                      {40, 35}, {40, 52}, {20, 52}, {20, 35}, {0, 35}},
+    return NestShape(QList<NestRing>{{{0, 10},
+                                      {15, 10},
+                                      {15, 0},
+                                      {45, 0},
+                                      {45, 10},
+                                      {70, 10},
+                                      {70, 35},
+                                      {40, 35},
+                                      {40, 52},
+                                      {20, 52},
+                                      {20, 35},
+                                      {0, 35}},
                                      {{25, 15}, {35, 15}, {35, 25}, {25, 25}}});
 }
 
@@ -90,7 +101,8 @@ double outlineDistance(const QList<NestRing>& a, const QList<NestRing>& b) {
 }
 
 // Every copy lies on the sheet and keeps the gap to every other copy.
-void verifyPlacementsSound(const NestShape& shape, const NestResult& r, double sheetW, double sheetH, double gap) {
+void verifyPlacementsSound(const NestShape& shape, const NestResult& r, double sheetW, double sheetH,
+                           double gap) {
     QList<QRectF> boxes;
     for (const NestPlacement& p : r.placements) {
         QVERIFY(p.rotation == 0 || p.rotation == 90 || p.rotation == 180 || p.rotation == 270);
@@ -109,9 +121,10 @@ void verifyPlacementsSound(const NestShape& shape, const NestResult& r, double s
             }
             const double d =
                 outlineDistance(placedRings(shape, r.placements[i]), placedRings(shape, r.placements[j]));
-            QVERIFY2(d >= gap - 1e-6, qPrintable(QStringLiteral("%1 and %2 are %3 mm apart")
-                                                     .arg(r.placements[i].toString(), r.placements[j].toString())
-                                                     .arg(d)));
+            QVERIFY2(d >= gap - 1e-6,
+                     qPrintable(QStringLiteral("%1 and %2 are %3 mm apart")
+                                    .arg(r.placements[i].toString(), r.placements[j].toString())
+                                    .arg(d)));
         }
     }
 }
@@ -300,17 +313,18 @@ void NestingSearchTest::workedExamples_data() {
     QTest::addColumn<double>("gap");
     QTest::addColumn<int>("count");
     QTest::addColumn<QString>("strategy");
-    QTest::newRow("rectangle 100x50") << NestShape::rect(100, 50) << 700.0 << 500.0 << 2.0 << 58
-                                      << QStringLiteral("single+strip");
+    QTest::newRow("rectangle 100x50")
+        << NestShape::rect(100, 50) << 700.0 << 500.0 << 2.0 << 58 << QStringLiteral("single+strip");
     // The right strip is exactly as wide as a turned copy.
-    QTest::newRow("rectangle, strip just wide enough") << NestShape::rect(100, 50) << 664.5 << 500.0 << 2.0 << 58
-                                                       << QStringLiteral("single+strip");
+    QTest::newRow("rectangle, strip just wide enough")
+        << NestShape::rect(100, 50) << 664.5 << 500.0 << 2.0 << 58 << QStringLiteral("single+strip");
     QTest::newRow("L shape") << lShape() << 300.0 << 200.0 << 2.0 << 18 << QStringLiteral("pair");
-    QTest::newRow("L shape turned") << lShape().rotated(90) << 300.0 << 200.0 << 2.0 << 18 << QStringLiteral("pair");
-    QTest::newRow("right triangle") << triangle() << 300.0 << 200.0 << 3.0 << 28 << QStringLiteral("pair+strip");
-    QTest::newRow("right triangle mirrored")
-        << NestShape(QList<NestRing>{{{0, 40}, {80, 40}, {80, 0}}}) << 300.0 << 200.0 << 3.0 << 28
-        << QStringLiteral("pair+strip");
+    QTest::newRow("L shape turned") << lShape().rotated(90) << 300.0 << 200.0 << 2.0 << 18
+                                    << QStringLiteral("pair");
+    QTest::newRow("right triangle") << triangle() << 300.0 << 200.0 << 3.0 << 28
+                                    << QStringLiteral("pair+strip");
+    QTest::newRow("right triangle mirrored") << NestShape(QList<NestRing>{{{0, 40}, {80, 40}, {80, 0}}})
+                                             << 300.0 << 200.0 << 3.0 << 28 << QStringLiteral("pair+strip");
 }
 
 void NestingSearchTest::workedExamples() {
@@ -343,8 +357,9 @@ void NestingSearchTest::rectangleExampleInDetail() {
         QCOMPARE(upright[k].x, (k % 6) * 102.5);
         QCOMPARE(upright[k].y, (k / 6) * 52.1875);
     }
-    QCOMPARE(turned, (QList<NestPlacement>{{614.5, 0, 90}, {614.5, 102.1875, 90}, {614.5, 204.375, 90},
-                                           {614.5, 306.5625, 90}}));
+    QCOMPARE(turned,
+             (QList<NestPlacement>{
+                 {614.5, 0, 90}, {614.5, 102.1875, 90}, {614.5, 204.375, 90}, {614.5, 306.5625, 90}}));
     // Strip copies sit within the rows in reading order: the first row ends with the first of them.
     QCOMPARE(r.placements[6], (NestPlacement{614.5, 0, 90}));
     QCOMPARE(r.placements[7], (NestPlacement{0, 52.1875, 0}));
@@ -393,7 +408,8 @@ void NestingSearchTest::badInput_data() {
     QTest::addColumn<double>("sheetH");
     QTest::addColumn<double>("gap");
     QTest::newRow("empty shape") << NestShape() << 700.0 << 500.0 << 2.0;
-    QTest::newRow("flat shape") << NestShape(QList<NestRing>{{{0, 0}, {10, 0}, {20, 0}}}) << 700.0 << 500.0 << 2.0;
+    QTest::newRow("flat shape") << NestShape(QList<NestRing>{{{0, 0}, {10, 0}, {20, 0}}}) << 700.0 << 500.0
+                                << 2.0;
     QTest::newRow("sheet width 0") << NestShape::rect(100, 50) << 0.0 << 500.0 << 2.0;
     QTest::newRow("sheet height 0") << NestShape::rect(100, 50) << 700.0 << 0.0 << 2.0;
     QTest::newRow("negative sheet") << NestShape::rect(100, 50) << -700.0 << 500.0 << 2.0;
@@ -438,10 +454,11 @@ void NestingSearchTest::bigGapLeavesOneCopy() {
 }
 
 void NestingSearchTest::sortReadingRows() {
-    const QList<NestPlacement> in{{50, 10.0000005, 0}, {0, 30, 0}, {20, 10, 90}, {10, 10.0000009, 0}, {5, 0, 180}};
+    const QList<NestPlacement> in{
+        {50, 10.0000005, 0}, {0, 30, 0}, {20, 10, 90}, {10, 10.0000009, 0}, {5, 0, 180}};
     const QList<NestPlacement> out = sortReading(in);
-    QCOMPARE(out, (QList<NestPlacement>{{5, 0, 180}, {10, 10.0000009, 0}, {20, 10, 90}, {50, 10.0000005, 0},
-                                        {0, 30, 0}}));
+    QCOMPARE(out, (QList<NestPlacement>{
+                      {5, 0, 180}, {10, 10.0000009, 0}, {20, 10, 90}, {50, 10.0000005, 0}, {0, 30, 0}}));
 }
 
 void NestingSearchTest::runnerMatchesSynchronousRun() {

@@ -1,8 +1,9 @@
 // Shapes, placements, signatures and the cell rasters of the nesting engine.
 
-#include "ring_geometry.h"
-#include "geometry/nesting_engine.h"
 #include "geometry/nesting_shape.h"
+
+#include "geometry/nesting_engine.h"
+#include "ring_geometry.h"
 
 #include <QTest>
 
@@ -184,7 +185,8 @@ void NestingRasterTest::rotatedShapes() {
 void NestingRasterTest::signature() {
     QCOMPARE(netSignature(NestShape::rect(100, 50)), QStringLiteral("10000x5000:1:4:b5e1a3c3"));
     QCOMPARE(netSignature(NestShape()), QStringLiteral("0x0:0:0:811c9dc5"));
-    const NestShape two(QList<NestRing>{ring({{0, 0}, {10, 0}, {10, 10}}), ring({{2, 2}, {4, 2}, {4, 4}, {2, 4}})});
+    const NestShape two(
+        QList<NestRing>{ring({{0, 0}, {10, 0}, {10, 10}}), ring({{2, 2}, {4, 2}, {4, 4}, {2, 4}})});
     QVERIFY(netSignature(two).startsWith(QStringLiteral("1000x1000:2:7:")));
 }
 
@@ -195,7 +197,8 @@ void NestingRasterTest::signatureTolerance_data() {
     const NestRing hole = ring({{10, 10}, {20, 10}, {20, 20}});
     QTest::newRow("identical") << QList<NestRing>{base, hole} << true;
     QTest::newRow("within a hundredth")
-        << QList<NestRing>{ring({{0.001, 0}, {100.004, 0}, {100.004, 50.001}, {0.001, 50.001}}), hole} << true;
+        << QList<NestRing>{ring({{0.001, 0}, {100.004, 0}, {100.004, 50.001}, {0.001, 50.001}}), hole}
+        << true;
     QTest::newRow("off by two hundredths")
         << QList<NestRing>{ring({{0, 0}, {100.02, 0}, {100.02, 50}, {0, 50}}), hole} << false;
     QTest::newRow("points reordered")
@@ -206,14 +209,15 @@ void NestingRasterTest::signatureTolerance_data() {
 void NestingRasterTest::signatureTolerance() {
     QFETCH(QList<NestRing>, other);
     QFETCH(bool, same);
-    const NestShape base(QList<NestRing>{ring({{0, 0}, {100, 0}, {100, 50}, {0, 50}}),
-                                         ring({{10, 10}, {20, 10}, {20, 20}})});
+    const NestShape base(
+        QList<NestRing>{ring({{0, 0}, {100, 0}, {100, 50}, {0, 50}}), ring({{10, 10}, {20, 10}, {20, 20}})});
     QCOMPARE(netSignature(NestShape(other)) == netSignature(base), same);
 }
 
 void NestingRasterTest::placementText() {
     QCOMPARE((NestPlacement{614.5, 0, 90}).toString(), QStringLiteral("NestPlacement(614.5, 0, 90°)"));
-    QCOMPARE((NestPlacement{0.1, 102.1875, 0}).toString(), QStringLiteral("NestPlacement(0.1, 102.1875, 0°)"));
+    QCOMPARE((NestPlacement{0.1, 102.1875, 0}).toString(),
+             QStringLiteral("NestPlacement(0.1, 102.1875, 0°)"));
     QCOMPARE(NestResult::none().count(), 0);
     QCOMPARE(NestResult::none().strategy, QStringLiteral("none"));
 }
@@ -222,11 +226,12 @@ void NestingRasterTest::merge_data() {
     QTest::addColumn<std::vector<std::int32_t>>("input");
     QTest::addColumn<std::vector<std::int32_t>>("expected");
     QTest::newRow("empty") << std::vector<std::int32_t>{} << std::vector<std::int32_t>{};
-    QTest::newRow("touching spans join") << std::vector<std::int32_t>{5, 8, 0, 5} << std::vector<std::int32_t>{0, 8};
-    QTest::newRow("gap of one stays") << std::vector<std::int32_t>{0, 2, 3, 4}
-                                      << std::vector<std::int32_t>{0, 2, 3, 4};
-    QTest::newRow("nested and overlapping") << std::vector<std::int32_t>{3, 9, -4, 1, 4, 5, 8, 12}
-                                            << std::vector<std::int32_t>{-4, 1, 3, 12};
+    QTest::newRow("touching spans join")
+        << std::vector<std::int32_t>{5, 8, 0, 5} << std::vector<std::int32_t>{0, 8};
+    QTest::newRow("gap of one stays")
+        << std::vector<std::int32_t>{0, 2, 3, 4} << std::vector<std::int32_t>{0, 2, 3, 4};
+    QTest::newRow("nested and overlapping")
+        << std::vector<std::int32_t>{3, 9, -4, 1, 4, 5, 8, 12} << std::vector<std::int32_t>{-4, 1, 3, 12};
 }
 
 void NestingRasterTest::merge() {
@@ -296,7 +301,8 @@ void NestingRasterTest::dilateAndForbidden() {
     QVERIFY(forbidden(*grown, *plain, -8).empty());
 
     // A ring with a hole in its rows: the growth fills rows between two parts and keeps the gap.
-    const RasterPtr twoParts = makeRaster(0, {SpanRow{0, 2, 10, 12}, SpanRow{}, SpanRow{}, SpanRow{}, SpanRow{5, 6}});
+    const RasterPtr twoParts =
+        makeRaster(0, {SpanRow{0, 2, 10, 12}, SpanRow{}, SpanRow{}, SpanRow{}, SpanRow{5, 6}});
     const RasterPtr g1 = dilate(twoParts, 1);
     QCOMPARE(g1->top, -1);
     QCOMPARE(g1->h(), 7);
@@ -359,12 +365,22 @@ void NestingRasterTest::rasterCoversPolygon_data() {
     QTest::addColumn<QList<NestRing>>("rings");
     QTest::addColumn<double>("cell");
     QTest::newRow("triangle") << QList<NestRing>{ring({{0, 0}, {80, 0}, {0, 40}})} << 0.25;
-    QTest::newRow("L shape") << QList<NestRing>{ring({{0, 0}, {20, 0}, {20, 40}, {60, 40}, {60, 60}, {0, 60}})}
+    QTest::newRow("L shape") << QList<NestRing>{ring(
+                                    {{0, 0}, {20, 0}, {20, 40}, {60, 40}, {60, 60}, {0, 60}})}
                              << 0.2;
-    QTest::newRow("star") << QList<NestRing>{ring({{50, 0}, {61, 35}, {98, 35}, {68, 57}, {79, 91}, {50, 70},
-                                                   {21, 91}, {32, 57}, {2, 35}, {39, 35}})}
+    QTest::newRow("star") << QList<NestRing>{ring({{50, 0},
+                                                   {61, 35},
+                                                   {98, 35},
+                                                   {68, 57},
+                                                   {79, 91},
+                                                   {50, 70},
+                                                   {21, 91},
+                                                   {32, 57},
+                                                   {2, 35},
+                                                   {39, 35}})}
                           << 0.7;
-    QTest::newRow("thin diagonal sliver") << QList<NestRing>{ring({{0, 0}, {30.3, 17.1}, {30.35, 17.1}})} << 0.5;
+    QTest::newRow("thin diagonal sliver")
+        << QList<NestRing>{ring({{0, 0}, {30.3, 17.1}, {30.35, 17.1}})} << 0.5;
     QTest::newRow("two rings") << QList<NestRing>{ring({{0, 0}, {10, 0}, {10, 10}, {0, 10}}),
                                                   ring({{23.3, 4.1}, {31.7, 9.9}, {25, 15.2}})}
                                << 0.9;
@@ -410,13 +426,14 @@ void NestingRasterTest::modMaskCases_data() {
     QTest::addColumn<int>("period");
     QTest::addColumn<bool>("exists");
     QTest::addColumn<QList<bool>>("mask");
-    QTest::newRow("negative values wrap") << std::vector<std::int32_t>{-2, -1} << 5 << true
-                                          << QList<bool>{false, false, false, true, true};
+    QTest::newRow("negative values wrap")
+        << std::vector<std::int32_t>{-2, -1} << 5 << true << QList<bool>{false, false, false, true, true};
     QTest::newRow("two intervals") << std::vector<std::int32_t>{0, 0, 7, 8} << 4 << true
                                    << QList<bool>{true, false, false, true};
-    QTest::newRow("one interval as long as the period") << std::vector<std::int32_t>{3, 7} << 5 << false
-                                                        << QList<bool>{};
-    QTest::newRow("all residues marked") << std::vector<std::int32_t>{0, 1, 2, 3} << 4 << false << QList<bool>{};
+    QTest::newRow("one interval as long as the period")
+        << std::vector<std::int32_t>{3, 7} << 5 << false << QList<bool>{};
+    QTest::newRow("all residues marked")
+        << std::vector<std::int32_t>{0, 1, 2, 3} << 4 << false << QList<bool>{};
 }
 
 void NestingRasterTest::modMaskCases() {

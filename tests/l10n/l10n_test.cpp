@@ -1,7 +1,10 @@
 #include "l10n/l10n.h"
+
 #include "platform/prefs.h"
 #include "support/test_env.h"
 
+#include <QDir>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -66,6 +69,22 @@ private Q_SLOTS:
         }
     }
 
+    // One table file per key family: "<family>.<lang>.json" holds exactly the keys "<family>.*".
+    void tablesSplitByFamily() {
+        const QStringList files = QDir(QStringLiteral(":/l10n")).entryList(QDir::Files, QDir::Name);
+        QVERIFY(!files.isEmpty());
+        for (const QString& name : files) {
+            const QStringList parts = name.split(QLatin1Char('.'));
+            QCOMPARE(parts.size(), 3);
+            QFile file(QStringLiteral(":/l10n/") + name);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QJsonObject table = QJsonDocument::fromJson(file.readAll()).object();
+            QVERIFY2(!table.isEmpty(), qPrintable(name));
+            for (const QString& key : table.keys())
+                QVERIFY2(key.startsWith(parts[0] + QLatin1Char('.')), qPrintable(name + ": " + key));
+        }
+    }
+
     void lookup() {
         QCOMPARE(l10n::tr("no.such.key"), "no.such.key");
         L10n::notifier().setValue(AppLang::en);
@@ -80,17 +99,28 @@ private Q_SLOTS:
         QTest::addColumn<QString>("key");
         QTest::addColumn<QVariant>("n");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("ru 21") << "ru" << "ord.overdueDays" << QVariant(21) << "просрочен на 21 день";
-        QTest::newRow("ru 11") << "ru" << "ord.overdueDays" << QVariant(11) << "просрочен на 11 дней";
-        QTest::newRow("ru 3") << "ru" << "ord.overdueDays" << QVariant(3) << "просрочен на 3 дня";
-        QTest::newRow("en 3") << "en" << "ord.overdueDays" << QVariant(3) << "3 days overdue";
-        QTest::newRow("en 1") << "en" << "ord.overdueDays" << QVariant(1) << "1 day overdue";
-        QTest::newRow("en -1") << "en" << "ord.overdueDays" << QVariant(-1) << "-1 day overdue";
-        QTest::newRow("uz 3") << "uz" << "ord.overdueDays" << QVariant(3) << "3 kun oʻtdi";
-        QTest::newRow("text count") << "ru" << "ord.range.noun" << QVariant("5 ta") << "заказов";
-        QTest::newRow("absent count ru") << "ru" << "ord.range.noun" << QVariant() << "заказов";
-        QTest::newRow("absent count en") << "en" << "ord.range.noun" << QVariant() << "orders";
-        QTest::newRow("fraction") << "en" << "ord.range.noun" << QVariant(1.7) << "order";
+        QTest::newRow("ru 21") << "ru"
+                               << "ord.overdueDays" << QVariant(21) << "просрочен на 21 день";
+        QTest::newRow("ru 11") << "ru"
+                               << "ord.overdueDays" << QVariant(11) << "просрочен на 11 дней";
+        QTest::newRow("ru 3") << "ru"
+                              << "ord.overdueDays" << QVariant(3) << "просрочен на 3 дня";
+        QTest::newRow("en 3") << "en"
+                              << "ord.overdueDays" << QVariant(3) << "3 days overdue";
+        QTest::newRow("en 1") << "en"
+                              << "ord.overdueDays" << QVariant(1) << "1 day overdue";
+        QTest::newRow("en -1") << "en"
+                               << "ord.overdueDays" << QVariant(-1) << "-1 day overdue";
+        QTest::newRow("uz 3") << "uz"
+                              << "ord.overdueDays" << QVariant(3) << "3 kun oʻtdi";
+        QTest::newRow("text count") << "ru"
+                                    << "ord.range.noun" << QVariant("5 ta") << "заказов";
+        QTest::newRow("absent count ru") << "ru"
+                                         << "ord.range.noun" << QVariant() << "заказов";
+        QTest::newRow("absent count en") << "en"
+                                         << "ord.range.noun" << QVariant() << "orders";
+        QTest::newRow("fraction") << "en"
+                                  << "ord.range.noun" << QVariant(1.7) << "order";
     }
     void plurals() {
         QFETCH(QString, lang);

@@ -4,9 +4,8 @@
 #include "support/await.h"
 #include "support/fake_server.h"
 
-#include <qcoro/qcorotask.h>
-
 #include <QTest>
+#include <qcoro/qcorotask.h>
 
 #include <memory>
 
@@ -18,8 +17,7 @@ struct ApiFixture {
 };
 
 // Runs a task to its end and answers the ApiException it raised (a test failure when none).
-template <typename T>
-ApiException expectApiError(QCoro::Task<T> task) {
+template <typename T> ApiException expectApiError(QCoro::Task<T> task) {
     try {
         awaitTask(std::move(task));
     } catch (const ApiException& e) {

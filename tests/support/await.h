@@ -1,8 +1,7 @@
 #pragma once
 
-#include <qcoro/qcorotask.h>
-
 #include <QEventLoop>
+#include <qcoro/qcorotask.h>
 
 #include <exception>
 #include <optional>
@@ -11,8 +10,7 @@
 
 // Runs a task to its end on a nested event loop and answers its result, re-raising its exception.
 // (QCoro::waitFor never returns when the task raises: use this in tests instead.)
-template <typename T>
-T awaitTask(QCoro::Task<T> task) {
+template <typename T> T awaitTask(QCoro::Task<T> task) {
     QEventLoop loop;
     bool done = false;
     std::exception_ptr error;

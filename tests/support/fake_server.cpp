@@ -8,22 +8,36 @@
 
 namespace {
 
-QString routeKey(const QString& method, const QString& path) { return method.toUpper() + " " + path; }
+QString routeKey(const QString& method, const QString& path) {
+    return method.toUpper() + " " + path;
+}
 
 QByteArray reason(int status) {
     switch (status) {
-    case 200: return "OK";
-    case 201: return "Created";
-    case 204: return "No Content";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 422: return "Unprocessable Entity";
-    case 500: return "Internal Server Error";
-    case 502: return "Bad Gateway";
-    case 503: return "Service Unavailable";
-    default: return "Status";
+    case 200:
+        return "OK";
+    case 201:
+        return "Created";
+    case 204:
+        return "No Content";
+    case 400:
+        return "Bad Request";
+    case 401:
+        return "Unauthorized";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 422:
+        return "Unprocessable Entity";
+    case 500:
+        return "Internal Server Error";
+    case 502:
+        return "Bad Gateway";
+    case 503:
+        return "Service Unavailable";
+    default:
+        return "Status";
     }
 }
 
@@ -151,9 +165,13 @@ FakeServer::~FakeServer() {
         it.key()->disconnect(this);
 }
 
-quint16 FakeServer::port() const { return server_.serverPort(); }
+quint16 FakeServer::port() const {
+    return server_.serverPort();
+}
 
-QString FakeServer::baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(port()); }
+QString FakeServer::baseUrl() const {
+    return QStringLiteral("http://127.0.0.1:%1").arg(port());
+}
 
 void FakeServer::on(const QString& method, const QString& path, FakeResponse response) {
     on(method, path, QList<FakeResponse>{std::move(response)});
@@ -167,7 +185,9 @@ void FakeServer::on(const QString& method, const QString& path, FakeHandler hand
     routes_.insert(routeKey(method, path), Route{{}, std::move(handler), 0});
 }
 
-void FakeServer::clearRoutes() { routes_.clear(); }
+void FakeServer::clearRoutes() {
+    routes_.clear();
+}
 
 QList<RecordedRequest> FakeServer::requestsTo(const QString& path) const {
     QList<RecordedRequest> out;
@@ -280,13 +300,15 @@ void FakeServer::answer(QTcpSocket* socket, const FakeResponse& response, bool k
         socket->abort();
         return;
     }
-    QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + " " + reason(response.status) + "\r\n";
+    QByteArray out =
+        "HTTP/1.1 " + QByteArray::number(response.status) + " " + reason(response.status) + "\r\n";
     if (!response.contentType.isEmpty())
         out += "Content-Type: " + response.contentType + "\r\n";
     out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
     for (const auto& [k, v] : response.headers)
         out += k + ": " + v + "\r\n";
-    out += keepAlive && response.action == A::Respond ? "Connection: keep-alive\r\n" : "Connection: close\r\n";
+    out +=
+        keepAlive && response.action == A::Respond ? "Connection: keep-alive\r\n" : "Connection: close\r\n";
     out += "\r\n";
     if (response.action == A::DropMidBody) {
         out += response.body.left(response.body.size() / 2);

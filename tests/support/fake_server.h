@@ -25,9 +25,9 @@ struct RecordedPart {
 // One request as the fake server saw it.
 struct RecordedRequest {
     QString method;
-    QString path;       // without the query
-    QString rawQuery;   // as sent, still percent-encoded
-    QMap<QString, QString> query; // decoded
+    QString path;                          // without the query
+    QString rawQuery;                      // as sent, still percent-encoded
+    QMap<QString, QString> query;          // decoded
     QHash<QByteArray, QByteArray> headers; // lower-case names
     QByteArray body;
     QList<RecordedPart> parts;
@@ -41,10 +41,10 @@ struct RecordedRequest {
 // A scripted answer.
 struct FakeResponse {
     enum class Action {
-        Respond,      // send status, headers and body
-        Drop,         // close the connection without answering
-        Hang,         // never answer
-        DropMidBody,  // send headers announcing the body, then half of it, then close
+        Respond,     // send status, headers and body
+        Drop,        // close the connection without answering
+        Hang,        // never answer
+        DropMidBody, // send headers announcing the body, then half of it, then close
     };
     int status = 200;
     QByteArray body;

@@ -7,7 +7,6 @@
 #include <QString>
 #include <QTest>
 #include <QTimer>
-
 #include <qcoro/qcorotask.h>
 
 #include <functional>

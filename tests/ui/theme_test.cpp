@@ -1,8 +1,9 @@
 // The theme's input borders and brand mark as drawn, and the one-at-a-time toasts.
-#include "ui/brand_mark.h"
 #include "ui/theme.h"
-#include "ui/toast.h"
+
 #include "support/test_env.h"
+#include "ui/brand_mark.h"
+#include "ui/toast.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -1,17 +1,17 @@
 // The small shared views: card, state message, inline error strip, pill, thin progress, skeleton.
 
 #include "core/status_vocab.h"
-#include "ui/status_pill.h"
+#include "l10n/l10n.h"
+#include "support/test_env.h"
 #include "ui/elided_label.h"
 #include "ui/glyphs.h"
 #include "ui/inline_error.h"
 #include "ui/pill.h"
 #include "ui/skeleton_box.h"
 #include "ui/state_message.h"
+#include "ui/status_pill.h"
 #include "ui/thin_progress.h"
 #include "ui/vp_card.h"
-#include "l10n/l10n.h"
-#include "support/test_env.h"
 
 #include <QApplication>
 #include <QDir>
@@ -90,7 +90,8 @@ private Q_SLOTS:
         QCOMPARE(error.retryButton()->text(), QStringLiteral("Retry"));
         L10n::setLang(AppLang::ru);
         InlineError ru(QStringLiteral("x"));
-        QCOMPARE(ru.text(), l10n::tr(QStringLiteral("c.refreshFailed"), {{QStringLiteral("msg"), QStringLiteral("x")}}));
+        QCOMPARE(ru.text(),
+                 l10n::tr(QStringLiteral("c.refreshFailed"), {{QStringLiteral("msg"), QStringLiteral("x")}}));
         QCOMPARE(ru.retryButton()->text(), l10n::tr(QStringLiteral("c.retry")));
     }
 
@@ -247,7 +248,7 @@ private Q_SLOTS:
         QCOMPARE(card.child(), second);
         QTRY_VERIFY(first.isNull());
         const QImage img = renderOnWhite(&card);
-        QCOMPARE(img.pixelColor(100, 0), QColor(0xE5E8EE)); // the border on the top edge
+        QCOMPARE(img.pixelColor(100, 0), QColor(0xE5E8EE));   // the border on the top edge
         QCOMPARE(img.pixelColor(100, 50), QColor(Qt::white)); // the fill
     }
 
@@ -277,13 +278,15 @@ private Q_SLOTS:
 
         auto* progress = new ThinProgress(true);
         column->addWidget(progress);
-        column->addWidget(new InlineError(QStringLiteral("The connection was reset by the server while reading")));
+        column->addWidget(
+            new InlineError(QStringLiteral("The connection was reset by the server while reading")));
 
         auto* pills = new QWidget;
         auto* pillRow = new QHBoxLayout(pills);
         pillRow->setContentsMargins(0, 0, 0, 0);
-        for (const QString& code : {QStringLiteral("new"), QStringLiteral("design"), QStringLiteral("in_production"),
-                                    QStringLiteral("ready"), QStringLiteral("rework"), QStringLiteral("cancelled")})
+        for (const QString& code :
+             {QStringLiteral("new"), QStringLiteral("design"), QStringLiteral("in_production"),
+              QStringLiteral("ready"), QStringLiteral("rework"), QStringLiteral("cancelled")})
             pillRow->addWidget(statusPill(code));
         pillRow->addWidget(new Pill(QStringLiteral("Paid"), QColor(0x16A34A), glyphIcon(Glyph::check)));
         pillRow->addWidget(new Pill(QStringLiteral("Info"), QColor(0x1F5FE0), glyphIcon(Glyph::info), true));
@@ -295,12 +298,12 @@ private Q_SLOTS:
         bodyRow->setContentsMargins(0, 0, 0, 0);
         bodyRow->setSpacing(16);
         auto* reload = new QPushButton(l10n::tr(QStringLiteral("c.retry")));
-        bodyRow->addWidget(new VpCard(new StateMessage(glyphIcon(Glyph::inbox), QStringLiteral("No orders yet"),
-                                                       QStringLiteral("Orders you create will appear here."),
-                                                       reload)));
-        bodyRow->addWidget(new VpCard(new StateMessage(glyphIcon(Glyph::error), QStringLiteral("Could not load"),
-                                                       QStringLiteral("Check the connection and try again."),
-                                                       nullptr, QColor(0xDC2626), true)));
+        bodyRow->addWidget(
+            new VpCard(new StateMessage(glyphIcon(Glyph::inbox), QStringLiteral("No orders yet"),
+                                        QStringLiteral("Orders you create will appear here."), reload)));
+        bodyRow->addWidget(new VpCard(new StateMessage(
+            glyphIcon(Glyph::error), QStringLiteral("Could not load"),
+            QStringLiteral("Check the connection and try again."), nullptr, QColor(0xDC2626), true)));
         auto* skeletons = new QWidget;
         auto* skeletonColumn = new QVBoxLayout(skeletons);
         skeletonColumn->setSpacing(10);

@@ -1,19 +1,18 @@
 #include "app/ui/korvanta_app.h"
 
-#include "core/api.h"
-#include "update/ui/app_update_banner.h"
-#include "core/app_config.h"
-#include "update/app_update_gate.h"
-#include "core/auth.h"
-#include "ui/navigator.h"
-#include "l10n/l10n.h"
 #include "app/ui/login_screen.h"
 #include "app/ui/shell_screen.h"
+#include "core/api.h"
+#include "core/app_config.h"
+#include "core/auth.h"
+#include "l10n/l10n.h"
+#include "ui/navigator.h"
+#include "update/app_update_gate.h"
+#include "update/ui/app_update_banner.h"
 
 #include <QMainWindow>
 #include <QPointer>
 #include <QVBoxLayout>
-
 #include <qcoro/qcorosignal.h>
 
 namespace {
@@ -103,7 +102,7 @@ Navigator* navigator() {
 }
 
 void onSessionExpired() {
-    [] () -> QCoro::Task<> {
+    []() -> QCoro::Task<> {
         try {
             co_await expireSession();
         } catch (...) {
@@ -112,7 +111,9 @@ void onSessionExpired() {
     }();
 }
 
-bool sessionSwitchInProgress() { return switchGuard(); }
+bool sessionSwitchInProgress() {
+    return switchGuard();
+}
 
 QCoro::Task<> start(QMainWindow* window) {
     QPointer<QMainWindow> guard(window);

@@ -3,14 +3,15 @@
 #include "core/api_exception.h"
 #include "core/app_config.h"
 #include "core/auth.h"
+#include "l10n/l10n.h"
 #include "ui/brand_mark.h"
 #include "ui/busy_button.h"
+#include "ui/lang_picker.h"
 #include "ui/line_icons.h"
 #include "ui/text_field.h"
 #include "ui/theme.h"
-#include "ui/lang_picker.h"
-#include "l10n/l10n.h"
 
+#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -18,7 +19,6 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QToolButton>
-#include <QGraphicsDropShadowEffect>
 #include <QVBoxLayout>
 
 namespace {
@@ -199,7 +199,9 @@ LoginScreen::LoginScreen(QWidget* parent) : QWidget(parent) {
     form->addWidget(submitButton_);
     form->addSpacing(26);
 
-    auto* version = new QLabel(QStringLiteral("%1 v%2").arg(QString::fromLatin1(BuildInfo::displayName), QString::fromLatin1(AppConfig::version)), column);
+    auto* version = new QLabel(QStringLiteral("%1 v%2").arg(QString::fromLatin1(BuildInfo::displayName),
+                                                            QString::fromLatin1(AppConfig::version)),
+                               column);
     version->setObjectName(QStringLiteral("login-version"));
     version->setFont(VP::font(12));
     version->setAlignment(Qt::AlignCenter);
@@ -222,7 +224,9 @@ LoginScreen::LoginScreen(QWidget* parent) : QWidget(parent) {
 
 LoginScreen::~LoginScreen() = default;
 
-bool LoginScreen::isWide() const { return width() >= wideWidth; }
+bool LoginScreen::isWide() const {
+    return width() >= wideWidth;
+}
 
 void LoginScreen::updateLayoutForWidth() {
     const bool wide = isWide();
@@ -234,7 +238,8 @@ void LoginScreen::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     updateLayoutForWidth();
     const QSize hint = langPicker_->sizeHint();
-    langPicker_->setGeometry(width() - hint.width() - kPickerInset, kPickerInset, hint.width(), hint.height());
+    langPicker_->setGeometry(width() - hint.width() - kPickerInset, kPickerInset, hint.width(),
+                             hint.height());
     langPicker_->raise();
 }
 
@@ -259,7 +264,8 @@ void LoginScreen::setPasswordHidden(bool hidden) {
     passwordField_->setEchoMode(hidden ? QLineEdit::Password : QLineEdit::Normal);
     // A crossed-out eye while the text is hidden, an open eye while it is shown.
     eyeButton_->setIcon(lineIcon(hidden ? LineIcon::eyeOff : LineIcon::eye, VP::iconGrey));
-    eyeButton_->setToolTip(l10n::tr(hidden ? QStringLiteral("login.showPassword") : QStringLiteral("login.hidePassword")));
+    eyeButton_->setToolTip(
+        l10n::tr(hidden ? QStringLiteral("login.showPassword") : QStringLiteral("login.hidePassword")));
 }
 
 QCoro::Task<> LoginScreen::submit() {

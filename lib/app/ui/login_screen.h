@@ -3,7 +3,6 @@
 #include <QJsonObject>
 #include <QString>
 #include <QWidget>
-
 #include <qcoro/qcorotask.h>
 
 #include <optional>

@@ -1,9 +1,9 @@
 #include "app/ui/pin_screen.h"
 
-#include "ui/line_icons.h"
 #include "core/lock.h"
-#include "ui/theme.h"
 #include "l10n/l10n.h"
+#include "ui/line_icons.h"
+#include "ui/theme.h"
 
 #include <QAbstractButton>
 #include <QGridLayout>
@@ -47,7 +47,8 @@ protected:
         p.drawEllipse(circle);
         if (icon_) {
             const qreal s = 26;
-            paintLineIcon(p, QRectF(circle.center() - QPointF(s / 2, s / 2), QSizeF(s, s)), *icon_, Qt::white);
+            paintLineIcon(p, QRectF(circle.center() - QPointF(s / 2, s / 2), QSizeF(s, s)), *icon_,
+                          Qt::white);
         } else {
             p.setPen(Qt::white);
             p.setFont(VP::font(26, QFont::Medium));
@@ -119,10 +120,10 @@ PinLockScreen::PinLockScreen(QWidget* parent) : QWidget(parent) {
     scroll->setWidgetResizable(true);
     scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setObjectName(QStringLiteral("pin-scroll"));
-    scroll->setStyleSheet(QStringLiteral(
-        "QScrollArea#pin-scroll, QWidget#pin-content { background: transparent; }"
-        "QScrollBar::handle:vertical { background: rgba(255, 255, 255, 90); }"
-        "QScrollBar::handle:vertical:hover { background: rgba(255, 255, 255, 140); }"));
+    scroll->setStyleSheet(
+        QStringLiteral("QScrollArea#pin-scroll, QWidget#pin-content { background: transparent; }"
+                       "QScrollBar::handle:vertical { background: rgba(255, 255, 255, 90); }"
+                       "QScrollBar::handle:vertical:hover { background: rgba(255, 255, 255, 140); }"));
     outer->addWidget(scroll);
 
     auto* content = new QWidget(scroll);
@@ -221,7 +222,8 @@ void PinLockScreen::refresh() {
     dots_->setFilled(int(digits_.size()));
     if (message_) {
         line_->setText(*message_);
-        line_->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(kMessageYellow.name()));
+        line_->setStyleSheet(
+            QStringLiteral("color: %1; background: transparent;").arg(kMessageYellow.name()));
     } else {
         line_->setText(l10n::tr(QStringLiteral("pin.enter")));
         line_->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 179); background: transparent;"));

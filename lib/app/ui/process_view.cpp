@@ -1,17 +1,17 @@
 #include "app/ui/process_view.h"
 
+#include "app/ui/shell_icons.h"
 #include "core/api.h"
 #include "core/json_read.h"
 #include "core/status_vocab.h"
-#include "ui/theme.h"
-#include "ui/elided_label.h"
-#include "ui/vp_card.h"
 #include "l10n/l10n.h"
-#include "app/ui/shell_icons.h"
+#include "ui/elided_label.h"
+#include "ui/theme.h"
+#include "ui/vp_card.h"
 
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QFontMetrics>
 #include <QLabel>
 #include <QLocale>
 #include <QPainter>
@@ -178,9 +178,19 @@ ProcessView::ProcessView(QWidget* parent) : QWidget(parent) {
 }
 
 const QStringList& ProcessView::stages() {
-    static const QStringList list{"new",      "calculating",      "design",        "design_approval", "manager_approval",
-                                  "finance_approval", "prepress", "production_queue", "in_production",
-                                  "quality_check",    "ready",    "delivery",      "completed"};
+    static const QStringList list{"new",
+                                  "calculating",
+                                  "design",
+                                  "design_approval",
+                                  "manager_approval",
+                                  "finance_approval",
+                                  "prepress",
+                                  "production_queue",
+                                  "in_production",
+                                  "quality_check",
+                                  "ready",
+                                  "delivery",
+                                  "completed"};
     return list;
 }
 
@@ -194,9 +204,15 @@ QString ProcessView::formatNumber(double value) {
     return us.toString(rounded, 'f', 0);
 }
 
-qint64 ProcessView::total() const { return stats_ ? countOf(stats_->value("total")) : 0; }
-qint64 ProcessView::active() const { return stats_ ? countOf(stats_->value("active")) : 0; }
-qint64 ProcessView::overdue() const { return stats_ ? countOf(stats_->value("overdue")) : 0; }
+qint64 ProcessView::total() const {
+    return stats_ ? countOf(stats_->value("total")) : 0;
+}
+qint64 ProcessView::active() const {
+    return stats_ ? countOf(stats_->value("active")) : 0;
+}
+qint64 ProcessView::overdue() const {
+    return stats_ ? countOf(stats_->value("overdue")) : 0;
+}
 
 qint64 ProcessView::count(const QString& status) const {
     if (!stats_)
@@ -270,7 +286,8 @@ void ProcessView::showData() {
     }
 }
 
-QWidget* ProcessView::summaryCard(const QString& label, qint64 value, const QColor& color, const QString& name) {
+QWidget* ProcessView::summaryCard(const QString& label, qint64 value, const QColor& color,
+                                  const QString& name) {
     auto* body = new QWidget;
     auto* l = new QVBoxLayout(body);
     l->setContentsMargins(4, 2, 4, 2);
@@ -316,13 +333,15 @@ QWidget* ProcessView::stageRow(const QString& code, qint64 scale) {
     nameLayout->addWidget(name);
     h->addWidget(nameBox);
 
-    auto* bar = new StageBar(static_cast<double>(std::max<qint64>(0, n)) / static_cast<double>(scale), color, row);
+    auto* bar =
+        new StageBar(static_cast<double>(std::max<qint64>(0, n)) / static_cast<double>(scale), color, row);
     bar->setObjectName(QStringLiteral("proc-bar"));
     h->addWidget(bar, 1);
 
     auto* countLabel = plainLabel(formatNumber(static_cast<double>(n)), row);
     countLabel->setObjectName(QStringLiteral("proc-count"));
-    countLabel->setFixedWidth(std::max(34, QFontMetrics(VP::font(14, QFont::Bold)).horizontalAdvance(QStringLiteral("99,999")) + 4));
+    countLabel->setFixedWidth(std::max(
+        34, QFontMetrics(VP::font(14, QFont::Bold)).horizontalAdvance(QStringLiteral("99,999")) + 4));
     countLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     countLabel->setFont(VP::font(14, QFont::Bold));
     VP::setTextColor(countLabel, quiet ? VP::muted : kDarkText);
@@ -334,8 +353,10 @@ QWidget* ProcessView::stageRow(const QString& code, qint64 scale) {
     amountLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     amountLabel->setFont(VP::font(13));
     // Wide enough for amounts up to hundreds of billions, so every row keeps the same columns.
-    const QString widest = l10n::tr(QStringLiteral("proc.amount"), {{QStringLiteral("sum"), QStringLiteral("999,999,999,999")}});
-    amountLabel->setFixedWidth(std::max(120, QFontMetrics(amountLabel->font()).horizontalAdvance(widest) + 8));
+    const QString widest =
+        l10n::tr(QStringLiteral("proc.amount"), {{QStringLiteral("sum"), QStringLiteral("999,999,999,999")}});
+    amountLabel->setFixedWidth(
+        std::max(120, QFontMetrics(amountLabel->font()).horizontalAdvance(widest) + 8));
     VP::setTextColor(amountLabel, VP::muted);
     h->addWidget(amountLabel);
     return row;
@@ -368,12 +389,15 @@ QWidget* ProcessView::buildData() {
 
     auto* sums = new QHBoxLayout;
     sums->setSpacing(16);
-    sums->addWidget(summaryCard(l10n::tr(QStringLiteral("proc.total")), total(), kDarkText,
-                                QStringLiteral("proc-total")), 1);
+    sums->addWidget(
+        summaryCard(l10n::tr(QStringLiteral("proc.total")), total(), kDarkText, QStringLiteral("proc-total")),
+        1);
     sums->addWidget(summaryCard(l10n::tr(QStringLiteral("proc.active")), active(), kActiveBlue,
-                                QStringLiteral("proc-active")), 1);
+                                QStringLiteral("proc-active")),
+                    1);
     sums->addWidget(summaryCard(l10n::tr(QStringLiteral("proc.overdue")), overdue(), VP::error,
-                                QStringLiteral("proc-overdue")), 1);
+                                QStringLiteral("proc-overdue")),
+                    1);
     column->addLayout(sums);
 
     auto* stagesBody = new QWidget;

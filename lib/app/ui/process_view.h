@@ -4,7 +4,6 @@
 #include <QString>
 #include <QStringList>
 #include <QWidget>
-
 #include <qcoro/qcorotask.h>
 
 #include <optional>

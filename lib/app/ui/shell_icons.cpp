@@ -202,6 +202,6 @@ void paintShellIcon(QPainter& painter, const QRectF& box, ShellIcon icon, const 
 }
 
 QIcon shellIcon(ShellIcon icon, const QColor& color) {
-    return paintedIcon([icon](QPainter& p, const QRectF& box, const QColor& c) { paintShellIcon(p, box, icon, c); },
-                       color);
+    return paintedIcon(
+        [icon](QPainter& p, const QRectF& box, const QColor& c) { paintShellIcon(p, box, icon, c); }, color);
 }

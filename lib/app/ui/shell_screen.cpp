@@ -1,36 +1,36 @@
 #include "app/ui/shell_screen.h"
 
+#include "app/ui/login_screen.h"
+#include "app/ui/pin_screen.h"
+#include "app/ui/process_view.h"
+#include "app/ui/shell_icons.h"
 #include "core/api.h"
 #include "core/app_config.h"
 #include "core/app_exit.h"
 #include "core/auth.h"
-#include "ui/brand_mark.h"
 #include "core/json_read.h"
 #include "core/lock.h"
-#include "ui/navigator.h"
-#include "ui/theme.h"
-#include "ui/toast.h"
-#include "ui/elided_label.h"
 #include "l10n/l10n.h"
-#include "order/ui/order_wizard.h"
-#include "app/ui/login_screen.h"
+#include "measurement/ui/module_catalog_screen.h"
+#include "measurement/ui/sinash_screen.h"
+#include "meetings/alert_call_watcher.h"
+#include "meetings/meeting_invite_watcher.h"
 #include "meetings/ui/meetings_view.h"
+#include "order/ui/order_wizard.h"
+#include "orders/my_orders_controller.h"
 #include "orders/ui/bonus_view.h"
 #include "orders/ui/debtors_view.h"
-#include "orders/my_orders_controller.h"
 #include "orders/ui/my_orders_view.h"
-#include "app/ui/pin_screen.h"
-#include "app/ui/process_view.h"
 #include "profile/heartbeat_service.h"
 #include "profile/http_me_api.h"
 #include "profile/profile_controller.h"
 #include "profile/ui/profile_view.h"
 #include "profile/ui/settings_view.h"
-#include "app/ui/shell_icons.h"
-#include "meetings/alert_call_watcher.h"
-#include "meetings/meeting_invite_watcher.h"
-#include "measurement/ui/module_catalog_screen.h"
-#include "measurement/ui/sinash_screen.h"
+#include "ui/brand_mark.h"
+#include "ui/elided_label.h"
+#include "ui/navigator.h"
+#include "ui/theme.h"
+#include "ui/toast.h"
 
 #include <QAbstractButton>
 #include <QDialog>
@@ -94,7 +94,8 @@ ShellIcon iconOf(int index) {
 // One line of the rail: a view (selectable) or an action (never selected).
 class RailEntry : public QAbstractButton {
 public:
-    RailEntry(ShellIcon icon, const QString& title, bool expanded, bool selected, QColor color, QWidget* parent)
+    RailEntry(ShellIcon icon, const QString& title, bool expanded, bool selected, QColor color,
+              QWidget* parent)
         : QAbstractButton(parent), icon_(icon), expanded_(expanded), selected_(selected), color_(color) {
         setText(title);
         setCursor(Qt::PointingHandCursor);
@@ -164,7 +165,8 @@ public:
         setObjectName(QStringLiteral("conn-pill"));
         setProperty("online", online);
         text_ = l10n::tr(online ? QStringLiteral("shell.online") : QStringLiteral("shell.offline"));
-        setToolTip(l10n::tr(online ? QStringLiteral("shell.online.tip") : QStringLiteral("shell.offline.tip")));
+        setToolTip(
+            l10n::tr(online ? QStringLiteral("shell.online.tip") : QStringLiteral("shell.offline.tip")));
         setAccessibleName(text_);
         const QFontMetrics fm(VP::font(13, QFont::DemiBold));
         setFixedSize(12 + 8 + 7 + fm.horizontalAdvance(text_) + 12, 30);
@@ -218,7 +220,8 @@ private:
 
 // The small rounded "Manager" chip of the rail header.
 QLabel* roleChip(QWidget* parent) {
-    auto* chip = VP::plainLabel(l10n::tr(QStringLiteral("shell.role")), 11, QFont::DemiBold, VP::primary, parent);
+    auto* chip =
+        VP::plainLabel(l10n::tr(QStringLiteral("shell.role")), 11, QFont::DemiBold, VP::primary, parent);
     chip->setObjectName(QStringLiteral("role-chip"));
     chip->setStyleSheet(QStringLiteral("QLabel { color: #1F5FE0; background: #E8F0FE; border-radius: 8px;"
                                        " padding: 2px 7px; }"));
@@ -394,9 +397,10 @@ void ShellScreen::stopServices() {
 }
 
 QString ShellScreen::titleKey(int index) {
-    static const QStringList keys{"shell.nav.create",   "shell.nav.orders", "shell.nav.process", "shell.nav.profile",
-                                  "shell.nav.settings", "meet.section",     "sin.title",         "mk.title",
-                                  "mny.nav.debtors",    "mny.nav.bonus"};
+    static const QStringList keys{"shell.nav.create",  "shell.nav.orders",   "shell.nav.process",
+                                  "shell.nav.profile", "shell.nav.settings", "meet.section",
+                                  "sin.title",         "mk.title",           "mny.nav.debtors",
+                                  "mny.nav.bonus"};
     return index >= 0 && index < keys.size() ? keys[index] : QString();
 }
 
@@ -454,9 +458,10 @@ ProfileController* ShellScreen::profileController() {
 HeartbeatService* ShellScreen::heartbeat() {
     if (!heartbeat_) {
         QPointer<ShellScreen> self(this);
-        heartbeat_ = new HeartbeatService(std::make_shared<HttpMeApi>(Api::instance()), [self] {
-            return self && !self->locked_ && Api::instance().hasToken();
-        }, HeartbeatService::defaultInterval, this);
+        heartbeat_ = new HeartbeatService(
+            std::make_shared<HttpMeApi>(Api::instance()),
+            [self] { return self && !self->locked_ && Api::instance().hasToken(); },
+            HeartbeatService::defaultInterval, this);
     }
     return heartbeat_;
 }
@@ -729,8 +734,10 @@ bool ShellScreen::askQuit(QWidget* parent) {
     auto* column = new QVBoxLayout(&dialog);
     column->setContentsMargins(24, 22, 24, 20);
     column->setSpacing(10);
-    column->addWidget(VP::plainLabel(l10n::tr(QStringLiteral("shell.exit.title")), 18, QFont::Bold, kDarkText, &dialog));
-    auto* text = VP::plainLabel(l10n::tr(QStringLiteral("shell.exit.text")), 14, QFont::Normal, kIconGrey, &dialog);
+    column->addWidget(
+        VP::plainLabel(l10n::tr(QStringLiteral("shell.exit.title")), 18, QFont::Bold, kDarkText, &dialog));
+    auto* text =
+        VP::plainLabel(l10n::tr(QStringLiteral("shell.exit.text")), 14, QFont::Normal, kIconGrey, &dialog);
     text->setWordWrap(true);
     column->addWidget(text);
     column->addSpacing(10);
@@ -784,7 +791,8 @@ void ShellScreen::refreshChrome() {
         names->setSpacing(1);
         names->addStretch(1);
         names->addWidget(VP::plainLabel(QStringLiteral("VELPORA"), 15, QFont::Black, kDarkText, header));
-        names->addWidget(VP::plainLabel(QString::fromLatin1(BuildInfo::displayName), 11, QFont::Medium, VP::muted, header));
+        names->addWidget(VP::plainLabel(QString::fromLatin1(BuildInfo::displayName), 11, QFont::Medium,
+                                        VP::muted, header));
         names->addStretch(1);
         hh->addLayout(names);
         hh->addStretch(1);
@@ -809,7 +817,8 @@ void ShellScreen::refreshChrome() {
     ev->setContentsMargins(10, 10, 10, 10);
     ev->setSpacing(2);
     for (int i : railOrder()) {
-        auto* entry = new RailEntry(iconOf(i), l10n::tr(titleKey(i)), open, i == index_ && !locked_, QColor(), entries);
+        auto* entry =
+            new RailEntry(iconOf(i), l10n::tr(titleKey(i)), open, i == index_ && !locked_, QColor(), entries);
         entry->setObjectName(QStringLiteral("rail-%1").arg(i));
         if (i == 5)
             entry->setLiveDot(MeetingInviteWatcher::instance().liveCount() > 0);
@@ -828,16 +837,16 @@ void ShellScreen::refreshChrome() {
     auto* av = new QVBoxLayout(actions);
     av->setContentsMargins(10, 8, 10, 4);
     av->setSpacing(2);
-    auto* lockEntry =
-        new RailEntry(ShellIcon::padlock, l10n::tr(QStringLiteral("shell.lock")), open, false, QColor(), actions);
+    auto* lockEntry = new RailEntry(ShellIcon::padlock, l10n::tr(QStringLiteral("shell.lock")), open, false,
+                                    QColor(), actions);
     lockEntry->setObjectName(QStringLiteral("rail-lock"));
     connect(lockEntry, &QAbstractButton::clicked, this, [self] {
         if (self)
             self->lock();
     });
     av->addWidget(lockEntry);
-    auto* exitEntry =
-        new RailEntry(ShellIcon::power, l10n::tr(QStringLiteral("shell.exit")), open, false, VP::error, actions);
+    auto* exitEntry = new RailEntry(ShellIcon::power, l10n::tr(QStringLiteral("shell.exit")), open, false,
+                                    VP::error, actions);
     exitEntry->setObjectName(QStringLiteral("rail-exit"));
     connect(exitEntry, &QAbstractButton::clicked, this, [self] {
         if (self)
@@ -846,9 +855,10 @@ void ShellScreen::refreshChrome() {
     av->addWidget(exitEntry);
     col->addWidget(actions);
 
-    const QString version = open ? l10n::tr(QStringLiteral("shell.version"),
-                                            {{QStringLiteral("v"), kAppVersion}, {QStringLiteral("b"), kAppBuild}})
-                                 : QStringLiteral("v") + kAppVersion;
+    const QString version =
+        open ? l10n::tr(QStringLiteral("shell.version"),
+                        {{QStringLiteral("v"), kAppVersion}, {QStringLiteral("b"), kAppBuild}})
+             : QStringLiteral("v") + kAppVersion;
     auto* versionLabel = VP::plainLabel(version, 11, QFont::Normal, VP::muted, content);
     versionLabel->setObjectName(QStringLiteral("rail-version"));
     versionLabel->setAlignment(open ? (Qt::AlignLeft | Qt::AlignVCenter) : Qt::AlignCenter);
@@ -869,8 +879,9 @@ void ShellScreen::refreshChrome() {
     toggle->setIconSize(QSize(22, 22));
     toggle->setFixedSize(40, 40);
     toggle->setToolTip(l10n::tr(open ? QStringLiteral("shell.menuClose") : QStringLiteral("shell.menuOpen")));
-    toggle->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 10px; background: transparent; }"
-                                         "QToolButton:hover { background: #F0F3F8; }"));
+    toggle->setStyleSheet(
+        QStringLiteral("QToolButton { border: none; border-radius: 10px; background: transparent; }"
+                       "QToolButton:hover { background: #F0F3F8; }"));
     connect(toggle, &QToolButton::clicked, this, [self] {
         if (self)
             self->setRailOpen(!self->railOpen_);
@@ -883,9 +894,11 @@ void ShellScreen::refreshChrome() {
     tb->setSpacing(6);
     const QString viewTitle = l10n::tr(titleKey(index_));
     if (index_ == 0) {
-        tb->addWidget(VP::plainLabel(l10n::tr(QStringLiteral("shell.crumb")), 17, QFont::Medium, VP::muted, titleBox));
+        tb->addWidget(
+            VP::plainLabel(l10n::tr(QStringLiteral("shell.crumb")), 17, QFont::Medium, VP::muted, titleBox));
         auto* chevron = new QLabel(titleBox);
-        chevron->setPixmap(shellIcon(ShellIcon::chevronRight, VP::muted).pixmap(QSize(16, 16), devicePixelRatioF()));
+        chevron->setPixmap(
+            shellIcon(ShellIcon::chevronRight, VP::muted).pixmap(QSize(16, 16), devicePixelRatioF()));
         tb->addWidget(chevron);
     }
     auto* title = VP::plainLabel(viewTitle, 17, QFont::Bold, kDarkText, titleBox);
@@ -916,7 +929,8 @@ void ShellScreen::refreshChrome() {
     name->setObjectName(QStringLiteral("user-name"));
     name->setMaximumWidth(220);
     names->addWidget(name);
-    names->addWidget(VP::plainLabel(l10n::tr(QStringLiteral("shell.role")), 12, QFont::Normal, VP::muted, userBox));
+    names->addWidget(
+        VP::plainLabel(l10n::tr(QStringLiteral("shell.role")), 12, QFont::Normal, VP::muted, userBox));
     names->addStretch(1);
     ub->addLayout(names);
     bar->addWidget(userBox);

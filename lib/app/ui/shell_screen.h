@@ -1,14 +1,13 @@
 #pragma once
 
-#include "orders/orders_jump.h"
 #include "app/ui/pin_screen.h"
+#include "orders/orders_jump.h"
 
 #include <QJsonObject>
 #include <QList>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
-
 #include <qcoro/qcorotask.h>
 
 #include <optional>

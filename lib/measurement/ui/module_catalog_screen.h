@@ -13,7 +13,8 @@ public:
     // Receives the module record map shown in the detail pane.
     using ModuleAction = std::function<void(const QJsonObject&)>;
 
-    ModuleCatalogScreen(ModuleAction onOpenInSinash, ModuleAction onSelectForOrder, QWidget* parent = nullptr);
+    ModuleCatalogScreen(ModuleAction onOpenInSinash, ModuleAction onSelectForOrder,
+                        QWidget* parent = nullptr);
 
     const ModuleAction& onOpenInSinash() const { return onOpenInSinash_; }
     const ModuleAction& onSelectForOrder() const { return onSelectForOrder_; }

@@ -14,7 +14,8 @@ public:
     // Receives the workspace's hand-off map ("module", "module_revision_id", ...).
     using UseInOrder = std::function<void(const QJsonObject&)>;
 
-    SinashScreen(std::optional<QJsonObject> initialModule, UseInOrder onUseInOrder, QWidget* parent = nullptr);
+    SinashScreen(std::optional<QJsonObject> initialModule, UseInOrder onUseInOrder,
+                 QWidget* parent = nullptr);
 
     const std::optional<QJsonObject>& initialModule() const { return initialModule_; }
     const UseInOrder& onUseInOrder() const { return onUseInOrder_; }

@@ -7,4 +7,6 @@ MeetingsView::MeetingsView(int initialTab, QWidget* parent) : QWidget(parent), i
     buildComingSoon(this, l10n::tr(QStringLiteral("meet.section")));
 }
 
-void MeetingsView::reload() { ++reloads_; }
+void MeetingsView::reload() {
+    ++reloads_;
+}

@@ -5,6 +5,7 @@
 
 OrderWizard::OrderWizard(std::optional<QString> initialModuleCode, std::function<void()> onOrderCreated,
                          QWidget* parent)
-    : QWidget(parent), initialModuleCode_(std::move(initialModuleCode)), onOrderCreated_(std::move(onOrderCreated)) {
+    : QWidget(parent), initialModuleCode_(std::move(initialModuleCode)),
+      onOrderCreated_(std::move(onOrderCreated)) {
     buildComingSoon(this, l10n::tr(QStringLiteral("shell.nav.create")));
 }

@@ -1,8 +1,8 @@
 #include "orders/ui/my_orders_view.h"
 
 #include "l10n/l10n.h"
-#include "ui/coming_soon.h"
 #include "orders/my_orders_controller.h"
+#include "ui/coming_soon.h"
 
 MyOrdersView::MyOrdersView(MyOrdersController* controller, QWidget* parent)
     : QWidget(parent), controller_(controller) {

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "orders/my_orders_controller.h"
+
 #include <QPointer>
 #include <QWidget>
-
-#include "orders/my_orders_controller.h"
 
 // The orders-list view over the controller the shell owns; when created it fetches the current
 // page (served from the cache when fresh).

@@ -1,8 +1,8 @@
 #include "profile/ui/pin_dialog.h"
 
 #include "core/lock.h"
-#include "ui/theme.h"
 #include "l10n/l10n.h"
+#include "ui/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -51,9 +51,8 @@ PinDialog::PinDialog(Mode mode, QWidget* parent) : QDialog(parent), mode_(mode) 
     cancel->setObjectName(QStringLiteral("pin-cancel"));
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     buttons->addWidget(cancel);
-    auto* ok = new QPushButton(l10n::tr(mode == Mode::remove ? QStringLiteral("set.pin.remove")
-                                                             : QStringLiteral("c.save")),
-                               this);
+    auto* ok = new QPushButton(
+        l10n::tr(mode == Mode::remove ? QStringLiteral("set.pin.remove") : QStringLiteral("c.save")), this);
     ok->setObjectName(QStringLiteral("pin-ok"));
     ok->setDefault(true);
     if (mode == Mode::remove)
@@ -77,13 +76,16 @@ QLineEdit* PinDialog::addField(const QString& label, const QString& name) {
     field->setObjectName(name);
     field->setEchoMode(QLineEdit::Password);
     field->setMaxLength(Lock::maxDigits);
-    field->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,6}")), field));
+    field->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,6}")), field));
     field->setInputMethodHints(Qt::ImhDigitsOnly | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
     fields_->addWidget(field);
     return field;
 }
 
-QString PinDialog::errorText() const { return error_->isVisible() || !error_->text().isEmpty() ? error_->text() : QString(); }
+QString PinDialog::errorText() const {
+    return error_->isVisible() || !error_->text().isEmpty() ? error_->text() : QString();
+}
 
 void PinDialog::setError(const QString& text) {
     error_->setText(text);

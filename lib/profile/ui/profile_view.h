@@ -1,13 +1,12 @@
 #pragma once
 
 #include "orders/orders_jump.h"
+#include "profile/profile_controller.h"
 
 #include <QPointer>
 #include <QWidget>
 
 #include <functional>
-
-#include "profile/profile_controller.h"
 
 // The personal dashboard over the controller the shell owns. Opening a period's or a status's
 // orders runs `onOpenOrders` with the matching jump.

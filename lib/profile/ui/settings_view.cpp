@@ -1,13 +1,13 @@
 #include "profile/ui/settings_view.h"
 
+#include "app/ui/shell_icons.h"
 #include "core/lock.h"
+#include "l10n/l10n.h"
+#include "profile/ui/pin_dialog.h"
+#include "ui/lang_picker.h"
 #include "ui/theme.h"
 #include "ui/toast.h"
 #include "ui/vp_card.h"
-#include "ui/lang_picker.h"
-#include "l10n/l10n.h"
-#include "profile/ui/pin_dialog.h"
-#include "app/ui/shell_icons.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
@@ -27,7 +27,8 @@ constexpr int kContentWidth = 760;
 // The round tinted badge in front of a row.
 class IconBadge : public QWidget {
 public:
-    IconBadge(ShellIcon icon, const QColor& color, QWidget* parent) : QWidget(parent), icon_(icon), color_(color) {
+    IconBadge(ShellIcon icon, const QColor& color, QWidget* parent)
+        : QWidget(parent), icon_(icon), color_(color) {
         setFixedSize(38, 38);
     }
 
@@ -49,8 +50,8 @@ private:
 };
 
 // One line of a card: badge, title over hint, and whatever stands at its end.
-QWidget* makeRow(ShellIcon icon, const QColor& color, const QString& title, QLabel** hintOut, const QString& hint,
-                 QWidget* parent, const QColor& titleColor = kDarkText) {
+QWidget* makeRow(ShellIcon icon, const QColor& color, const QString& title, QLabel** hintOut,
+                 const QString& hint, QWidget* parent, const QColor& titleColor = kDarkText) {
     auto* row = new QWidget(parent);
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(10, 10, 10, 10); // aligned with the action rows, whose hover fill needs the inset
@@ -143,7 +144,8 @@ QWidget* card(const QString& heading, const QList<QWidget*>& rows) {
 } // namespace
 
 SettingsView::SettingsView(Action onLock, Action onLogout, Action onExit, QWidget* parent)
-    : QWidget(parent), onLock_(std::move(onLock)), onLogout_(std::move(onLogout)), onExit_(std::move(onExit)) {
+    : QWidget(parent), onLock_(std::move(onLock)), onLogout_(std::move(onLogout)),
+      onExit_(std::move(onExit)) {
     setObjectName(QStringLiteral("settings-view"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -167,7 +169,8 @@ SettingsView::SettingsView(Action onLock, Action onLogout, Action onExit, QWidge
     centre->addWidget(holder, 1);
     centre->addStretch(0);
 
-    auto* title = VP::plainLabel(l10n::tr(QStringLiteral("shell.nav.settings")), 22, QFont::Bold, kDarkText, holder);
+    auto* title =
+        VP::plainLabel(l10n::tr(QStringLiteral("shell.nav.settings")), 22, QFont::Bold, kDarkText, holder);
     column->addWidget(title);
 
     // Language.
@@ -178,8 +181,8 @@ SettingsView::SettingsView(Action onLock, Action onLogout, Action onExit, QWidge
     column->addWidget(card(l10n::tr(QStringLiteral("set.sec.language")), {langRow}));
 
     // Security: the PIN and the lock.
-    auto* pinRow = makeRow(ShellIcon::key, VP::primary, l10n::tr(QStringLiteral("set.pin.title")), &pinState_, {},
-                           nullptr);
+    auto* pinRow = makeRow(ShellIcon::key, VP::primary, l10n::tr(QStringLiteral("set.pin.title")), &pinState_,
+                           {}, nullptr);
     pinState_->setObjectName(QStringLiteral("set-pin-state"));
     pinSet_ = outlinedButton(l10n::tr(QStringLiteral("set.pin.set")), pinRow);
     pinSet_->setObjectName(QStringLiteral("set-pin-set"));
@@ -193,18 +196,18 @@ SettingsView::SettingsView(Action onLock, Action onLogout, Action onExit, QWidge
     connect(pinChange_, &QPushButton::clicked, this, [this] { openPinDialog(int(PinDialog::Mode::change)); });
     connect(pinRemove_, &QPushButton::clicked, this, [this] { openPinDialog(int(PinDialog::Mode::remove)); });
 
-    auto* lockRow = makeRow(ShellIcon::padlock, VP::primary, l10n::tr(QStringLiteral("shell.lock")), &lockHint_, {},
-                            nullptr);
+    auto* lockRow = makeRow(ShellIcon::padlock, VP::primary, l10n::tr(QStringLiteral("shell.lock")),
+                            &lockHint_, {}, nullptr);
     lockHint_->setObjectName(QStringLiteral("set-lock-hint"));
-    lockButton_ = new QPushButton(shellIcon(ShellIcon::padlock, Qt::white), l10n::tr(QStringLiteral("shell.lock")),
-                                  lockRow);
+    lockButton_ = new QPushButton(shellIcon(ShellIcon::padlock, Qt::white),
+                                  l10n::tr(QStringLiteral("shell.lock")), lockRow);
     lockButton_->setObjectName(QStringLiteral("set-lock"));
     lockButton_->setCursor(Qt::PointingHandCursor);
-    lockButton_->setStyleSheet(QStringLiteral(
-        "QPushButton { color: white; background: #1F5FE0; border: none; border-radius: 10px; padding: 8px 16px;"
-        " font-weight: 600; }"
-        "QPushButton:hover { background: #1A52C4; }"
-        "QPushButton:disabled { background: #C9D3E6; color: white; }"));
+    lockButton_->setStyleSheet(QStringLiteral("QPushButton { color: white; background: #1F5FE0; border: "
+                                              "none; border-radius: 10px; padding: 8px 16px;"
+                                              " font-weight: 600; }"
+                                              "QPushButton:hover { background: #1A52C4; }"
+                                              "QPushButton:disabled { background: #C9D3E6; color: white; }"));
     lockRow->layout()->addWidget(lockButton_);
     connect(lockButton_, &QPushButton::clicked, this, [this] {
         if (onLock_)

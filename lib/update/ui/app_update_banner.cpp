@@ -1,9 +1,9 @@
 #include "update/ui/app_update_banner.h"
 
 #include "core/app_config.h"
-#include "update/app_update_gate.h"
-#include "ui/line_icons.h"
 #include "l10n/l10n.h"
+#include "ui/line_icons.h"
+#include "update/app_update_gate.h"
 
 #include <QDesktopServices>
 #include <QHBoxLayout>
@@ -43,8 +43,8 @@ QWidget* buildStrip(QWidget* parent) {
     title->setFont(bold);
     texts->addWidget(title);
 
-    QString body = l10n::tr("upd.outdated", {{"version", QString::fromLatin1(AppConfig::version)},
-                                             {"build", AppConfig::build}});
+    QString body = l10n::tr(
+        "upd.outdated", {{"version", QString::fromLatin1(AppConfig::version)}, {"build", AppConfig::build}});
     const auto latest = gate.latestVersion();
     if (latest && !latest->isEmpty())
         body += QStringLiteral(" — ") + l10n::tr("upd.latest", {{"latest", *latest}});
@@ -68,11 +68,13 @@ QWidget* buildStrip(QWidget* parent) {
         download->setObjectName(QStringLiteral("app-update-download"));
         download->setCursor(Qt::PointingHandCursor);
         download->setFlat(true);
-        download->setStyleSheet(QStringLiteral("QPushButton { color: %1; font-weight: 600; padding: 6px 12px; "
-                                               "border: none; border-radius: 8px; }"
-                                               "QPushButton:hover { background: rgba(217,119,6,0.12); }")
-                                    .arg(kAmber.name()));
-        QObject::connect(download, &QPushButton::clicked, strip, [address] { AppUpdateBanner::openDownload(address); });
+        download->setStyleSheet(
+            QStringLiteral("QPushButton { color: %1; font-weight: 600; padding: 6px 12px; "
+                           "border: none; border-radius: 8px; }"
+                           "QPushButton:hover { background: rgba(217,119,6,0.12); }")
+                .arg(kAmber.name()));
+        QObject::connect(download, &QPushButton::clicked, strip,
+                         [address] { AppUpdateBanner::openDownload(address); });
         row->addWidget(download, 0, Qt::AlignVCenter);
     }
     return strip;

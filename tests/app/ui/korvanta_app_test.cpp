@@ -1,14 +1,15 @@
 #include "app/ui/korvanta_app.h"
-#include "update/ui/app_update_banner.h"
-#include "update/app_update_gate.h"
+
+#include "app/ui/login_screen.h"
+#include "app/ui/shell_screen.h"
 #include "core/auth.h"
-#include "ui/navigator.h"
 #include "l10n/l10n.h"
 #include "platform/prefs.h"
 #include "platform/secret_store.h"
-#include "app/ui/login_screen.h"
-#include "app/ui/shell_screen.h"
 #include "support/api_fixture.h"
+#include "ui/navigator.h"
+#include "update/app_update_gate.h"
+#include "update/ui/app_update_banner.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -60,7 +61,8 @@ private Q_SLOTS:
     void storedTokenRejected() {
         awaitTask(SecretStore::instance().write("token", "old"));
         Prefs::instance().setString("user", R"({"full_name":"Ali Valiyev"})");
-        server().on("GET", "/v1/app/config", FakeResponse::error(401, "UNAUTHENTICATED", "expired").after(100));
+        server().on("GET", "/v1/app/config",
+                    FakeResponse::error(401, "UNAUTHENTICATED", "expired").after(100));
         startApp();
         // The stored token is not tried at start: the shell opens on the order wizard.
         auto* shell = qobject_cast<ShellScreen*>(onlyPage());
@@ -142,7 +144,8 @@ private Q_SLOTS:
         startApp();
         auto* banner = window->centralWidget()->findChild<AppUpdateBanner*>();
         QVERIFY(banner && !banner->strip());
-        AppUpdateGate::instance().apply(QJsonObject{{"apps", QJsonObject{{"korvanta", QJsonObject{{"min_build", 93}}}}}});
+        AppUpdateGate::instance().apply(
+            QJsonObject{{"apps", QJsonObject{{"korvanta", QJsonObject{{"min_build", 93}}}}}});
         QVERIFY(banner->strip());
     }
 };

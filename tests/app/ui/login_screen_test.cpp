@@ -1,15 +1,16 @@
 // The sign-in page against the fake server: success, refusals, offline, time-out, 2FA, busy rules.
+#include "app/ui/login_screen.h"
+
 #include "core/api.h"
 #include "core/app_config.h"
 #include "core/auth.h"
-#include "ui/theme.h"
-#include "ui/lang_picker.h"
 #include "l10n/l10n.h"
 #include "platform/prefs.h"
 #include "platform/secret_store.h"
-#include "app/ui/login_screen.h"
 #include "support/fake_server.h"
 #include "support/test_env.h"
+#include "ui/lang_picker.h"
+#include "ui/theme.h"
 
 #include <QAction>
 #include <QApplication>
@@ -21,7 +22,6 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
-
 #include <qcoro/qcorotask.h>
 
 #include <memory>
@@ -79,7 +79,8 @@ private Q_SLOTS:
 
     void signInStoresSessionAndReportsUser() {
         const QJsonObject user{{"id", 7}, {"full_name", "Ali Valiyev"}, {"username", "ali"}};
-        server->on("POST", "/v1/auth/login", FakeResponse::data(QJsonObject{{"token", "tok-123"}, {"user", user}}));
+        server->on("POST", "/v1/auth/login",
+                   FakeResponse::data(QJsonObject{{"token", "tok-123"}, {"user", user}}));
         QSignalSpy signedIn(page.get(), &LoginScreen::signedIn);
         // The login is sent trimmed, the password exactly as typed.
         fill("  ali  ", " pa ss ");
@@ -109,18 +110,20 @@ private Q_SLOTS:
         QTest::addColumn<FakeResponse>("answer");
         QTest::addColumn<QString>("expected");
 
-        QTest::newRow("server refusal") << Mode::Answer
-                                        << FakeResponse::error(401, "INVALID_CREDENTIALS", "Login yoki parol xato")
-                                        << "Login yoki parol xato";
+        QTest::newRow("server refusal")
+            << Mode::Answer << FakeResponse::error(401, "INVALID_CREDENTIALS", "Login yoki parol xato")
+            << "Login yoki parol xato";
         QTest::newRow("refusal without a message")
-            << Mode::Answer << FakeResponse::json(QJsonObject{{"error", QJsonObject{{"code", "LOCKED"}}}}, 403)
-            << "Error";
+            << Mode::Answer
+            << FakeResponse::json(QJsonObject{{"error", QJsonObject{{"code", "LOCKED"}}}}, 403) << "Error";
         QTest::newRow("2FA: success without a token")
-            << Mode::Answer << FakeResponse::data(QJsonObject{{"user", QJsonObject{{"id", 1}}}, {"two_factor", true}})
+            << Mode::Answer
+            << FakeResponse::data(QJsonObject{{"user", QJsonObject{{"id", 1}}}, {"two_factor", true}})
             << "2FA is enabled or no token was received — contact the administrator";
-        QTest::newRow("offline: connection dropped") << Mode::Answer << FakeResponse::drop()
-                                                     << "No connection to the server";
-        QTest::newRow("offline: nobody listening") << Mode::Offline << FakeResponse() << "No connection to the server";
+        QTest::newRow("offline: connection dropped")
+            << Mode::Answer << FakeResponse::drop() << "No connection to the server";
+        QTest::newRow("offline: nobody listening")
+            << Mode::Offline << FakeResponse() << "No connection to the server";
         QTest::newRow("time-out") << Mode::Timeout << FakeResponse::hang()
                                   << "Request timed out — please try again";
     }
@@ -179,9 +182,12 @@ private Q_SLOTS:
     void emptyInputDoesNothing_data() {
         QTest::addColumn<QString>("login");
         QTest::addColumn<QString>("password");
-        QTest::newRow("blank login") << "   " << "secret";
-        QTest::newRow("empty login") << "" << "secret";
-        QTest::newRow("empty password") << "ali" << "";
+        QTest::newRow("blank login") << "   "
+                                     << "secret";
+        QTest::newRow("empty login") << ""
+                                     << "secret";
+        QTest::newRow("empty password") << "ali"
+                                        << "";
     }
 
     void emptyInputDoesNothing() {
@@ -199,8 +205,9 @@ private Q_SLOTS:
     }
 
     void enterInLoginFieldSubmitsOnceWhileBusy() {
-        server->on("POST", "/v1/auth/login",
-                   FakeResponse::data(QJsonObject{{"token", "t"}, {"user", QJsonObject{{"id", 1}}}}).after(300));
+        server->on(
+            "POST", "/v1/auth/login",
+            FakeResponse::data(QJsonObject{{"token", "t"}, {"user", QJsonObject{{"id", 1}}}}).after(300));
         QSignalSpy signedIn(page.get(), &LoginScreen::signedIn);
         fill("ali", "secret");
         loginField()->setFocus();
@@ -216,8 +223,9 @@ private Q_SLOTS:
     }
 
     void pageDestroyedDuringSignIn() {
-        server->on("POST", "/v1/auth/login",
-                   FakeResponse::data(QJsonObject{{"token", "t"}, {"user", QJsonObject{{"id", 1}}}}).after(200));
+        server->on(
+            "POST", "/v1/auth/login",
+            FakeResponse::data(QJsonObject{{"token", "t"}, {"user", QJsonObject{{"id", 1}}}}).after(200));
         fill("ali", "secret");
         QTest::mouseClick(submitButton(), Qt::LeftButton);
         page.reset();

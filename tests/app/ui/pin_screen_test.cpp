@@ -1,10 +1,11 @@
 // The PIN store (its stored format and the digits-only rule) and the PIN lock page.
+#include "app/ui/pin_screen.h"
+
 #include "core/lock.h"
-#include "ui/theme.h"
 #include "l10n/l10n.h"
 #include "platform/prefs.h"
-#include "app/ui/pin_screen.h"
 #include "support/test_env.h"
+#include "ui/theme.h"
 
 #include <QAbstractButton>
 #include <QApplication>

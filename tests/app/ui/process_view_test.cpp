@@ -1,9 +1,10 @@
+#include "app/ui/process_view.h"
+
 #include "core/api.h"
 #include "core/status_vocab.h"
 #include "l10n/l10n.h"
-#include "ui/elided_label.h"
-#include "app/ui/process_view.h"
 #include "support/api_fixture.h"
+#include "ui/elided_label.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -42,8 +43,10 @@ QString labelIn(QWidget* view, const QString& row, const QString& name) {
 }
 
 double barOf(QWidget* view, const QString& row) {
-    return view->findChild<QWidget*>(QStringLiteral("proc-row-") + row)->findChild<QWidget*>("proc-bar")
-        ->property("fraction").toDouble();
+    return view->findChild<QWidget*>(QStringLiteral("proc-row-") + row)
+        ->findChild<QWidget*>("proc-bar")
+        ->property("fraction")
+        .toDouble();
 }
 
 } // namespace
@@ -96,7 +99,8 @@ private Q_SLOTS:
     }
 
     void emptyOrOddStatsReadAsZero() {
-        api->server->on("GET", kStats, FakeResponse::data(QJsonObject{{"total", "many"}, {"by_status", "none"}}));
+        api->server->on("GET", kStats,
+                        FakeResponse::data(QJsonObject{{"total", "many"}, {"by_status", "none"}}));
         ProcessView view;
         QTRY_COMPARE(view.state(), ProcessView::State::data);
         QCOMPARE(view.total(), 0);
@@ -112,14 +116,15 @@ private Q_SLOTS:
         QTest::addColumn<FakeResponse>("answer");
         QTest::addColumn<QString>("message"); // "key:" + a text key, or the server's own message
         // The client reads no 5xx envelope: such an answer reads as no connection.
-        QTest::newRow("server error") << FakeResponse::error(500, "STATS_DOWN", "Statistics are down")
-                                      << "key:api.offline";
+        QTest::newRow("server error")
+            << FakeResponse::error(500, "STATS_DOWN", "Statistics are down") << "key:api.offline";
         QTest::newRow("forbidden") << FakeResponse::error(403, "FORBIDDEN", "Not allowed") << "Not allowed";
         QTest::newRow("connection dropped") << FakeResponse::drop() << "key:api.offline";
         QTest::newRow("data is a list") << FakeResponse::data(QJsonArray{1, 2}) << "key:proc.loadFailed";
         QTest::newRow("data is text") << FakeResponse::data("ok") << "key:proc.loadFailed";
         QTest::newRow("data is null") << FakeResponse::data(QJsonValue::Null) << "key:proc.loadFailed";
-        QTest::newRow("body is not JSON") << FakeResponse::raw(200, "<html>", "text/html") << "key:proc.loadFailed";
+        QTest::newRow("body is not JSON")
+            << FakeResponse::raw(200, "<html>", "text/html") << "key:proc.loadFailed";
     }
     void failureEndsInErrorWithReload() {
         QFETCH(FakeResponse, answer);

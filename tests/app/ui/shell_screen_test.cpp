@@ -1,29 +1,29 @@
-#include "shell_harness.h"
+#include "app/ui/shell_screen.h"
 
+#include "app/ui/login_screen.h"
+#include "app/ui/pin_screen.h"
+#include "app/ui/process_view.h"
 #include "core/api.h"
 #include "core/app_exit.h"
 #include "core/auth.h"
 #include "core/lock.h"
-#include "ui/navigator.h"
-#include "ui/toast.h"
-#include "ui/elided_label.h"
 #include "l10n/l10n.h"
-#include "order/ui/order_wizard.h"
-#include "app/ui/login_screen.h"
+#include "measurement/ui/module_catalog_screen.h"
+#include "measurement/ui/sinash_screen.h"
+#include "meetings/alert_call_watcher.h"
+#include "meetings/meeting_invite_watcher.h"
 #include "meetings/ui/meetings_view.h"
+#include "order/ui/order_wizard.h"
 #include "orders/my_orders_controller.h"
-#include "app/ui/pin_screen.h"
-#include "app/ui/process_view.h"
 #include "profile/heartbeat_service.h"
 #include "profile/profile_controller.h"
 #include "profile/ui/profile_view.h"
 #include "profile/ui/settings_view.h"
-#include "app/ui/shell_screen.h"
-#include "meetings/alert_call_watcher.h"
-#include "meetings/meeting_invite_watcher.h"
-#include "measurement/ui/module_catalog_screen.h"
-#include "measurement/ui/sinash_screen.h"
+#include "shell_harness.h"
 #include "support/api_fixture.h"
+#include "ui/elided_label.h"
+#include "ui/navigator.h"
+#include "ui/toast.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -216,12 +216,13 @@ private Q_SLOTS:
     void measurementHandOffPresetsTheWizard_data() {
         QTest::addColumn<QJsonObject>("handoff");
         QTest::addColumn<std::optional<QString>>("code");
-        QTest::newRow("module with code") << QJsonObject{{"module", QJsonObject{{"code", "SB-7"}}}, {"quantity", 100}}
-                                          << std::optional<QString>("SB-7");
-        QTest::newRow("numeric code") << QJsonObject{{"module", QJsonObject{{"code", 42}}}}
-                                      << std::optional<QString>("42");
-        QTest::newRow("module without code") << QJsonObject{{"module", QJsonObject{{"id", 1}}}}
-                                             << std::optional<QString>(QString());
+        QTest::newRow("module with code")
+            << QJsonObject{{"module", QJsonObject{{"code", "SB-7"}}}, {"quantity", 100}}
+            << std::optional<QString>("SB-7");
+        QTest::newRow("numeric code")
+            << QJsonObject{{"module", QJsonObject{{"code", 42}}}} << std::optional<QString>("42");
+        QTest::newRow("module without code")
+            << QJsonObject{{"module", QJsonObject{{"id", 1}}}} << std::optional<QString>(QString());
         QTest::newRow("module not a map") << QJsonObject{{"module", "SB-7"}} << std::optional<QString>();
         QTest::newRow("no module") << QJsonObject{} << std::optional<QString>();
     }
@@ -484,9 +485,10 @@ private Q_SLOTS:
             << QJsonValue(QJsonObject{{"full_name", "  Ali \t Vali  Soli "}}) << "AV";
         QTest::newRow("one word") << QJsonValue(QJsonObject{{"full_name", "olim"}}) << "O";
         QTest::newRow("username when no full name") << QJsonValue(QJsonObject{{"username", "rustam"}}) << "R";
-        QTest::newRow("null full name") << QJsonValue(QJsonObject{{"full_name", QJsonValue::Null}, {"username", "b k"}})
-                                        << "BK";
-        QTest::newRow("blank full name") << QJsonValue(QJsonObject{{"full_name", "   "}, {"username", "x"}}) << "V";
+        QTest::newRow("null full name")
+            << QJsonValue(QJsonObject{{"full_name", QJsonValue::Null}, {"username", "b k"}}) << "BK";
+        QTest::newRow("blank full name")
+            << QJsonValue(QJsonObject{{"full_name", "   "}, {"username", "x"}}) << "V";
         QTest::newRow("no names") << QJsonValue(QJsonObject{{"id", 3}}) << "V";
         QTest::newRow("no user") << QJsonValue() << "V";
         QTest::newRow("cyrillic") << QJsonValue(QJsonObject{{"full_name", "ирина петрова"}}) << "ИП";
@@ -494,7 +496,8 @@ private Q_SLOTS:
     void initials() {
         QFETCH(QJsonValue, user);
         QFETCH(QString, expected);
-        const std::optional<QJsonObject> u = user.isObject() ? std::optional<QJsonObject>(user.toObject()) : std::nullopt;
+        const std::optional<QJsonObject> u =
+            user.isObject() ? std::optional<QJsonObject>(user.toObject()) : std::nullopt;
         QCOMPARE(ShellScreen::initials(u), expected);
     }
 

@@ -1,10 +1,10 @@
 #include "core/api.h"
-#include "ui/navigator.h"
-#include "profile/heartbeat_service.h"
-#include "profile/http_me_api.h"
 #include "meetings/alert_call_watcher.h"
 #include "meetings/meeting_invite_watcher.h"
+#include "profile/heartbeat_service.h"
+#include "profile/http_me_api.h"
 #include "support/api_fixture.h"
+#include "ui/navigator.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -28,9 +28,10 @@ class ServicesTest : public QObject {
     std::unique_ptr<ApiFixture> api;
     bool allowBeat = true;
 
-    std::unique_ptr<HeartbeatService> makeHeartbeat(std::chrono::milliseconds interval = HeartbeatService::defaultInterval) {
-        return std::make_unique<HeartbeatService>(std::make_shared<HttpMeApi>(Api::instance()),
-                                                  [this] { return allowBeat; }, interval);
+    std::unique_ptr<HeartbeatService>
+    makeHeartbeat(std::chrono::milliseconds interval = HeartbeatService::defaultInterval) {
+        return std::make_unique<HeartbeatService>(
+            std::make_shared<HttpMeApi>(Api::instance()), [this] { return allowBeat; }, interval);
     }
     int beats() const { return api->server->count("POST", kBeat); }
 
@@ -106,7 +107,8 @@ private Q_SLOTS:
         // Without reading server errors a 5xx answer counts as no connection.
         QTest::newRow("5xx goes offline") << FakeResponse::error(503, "X", "boom") << true << false;
         QTest::newRow("4xx leaves online") << FakeResponse::error(404, "NOT_FOUND", "gone") << true << true;
-        QTest::newRow("401 leaves it unchanged") << FakeResponse::error(401, "UNAUTHORIZED", "no") << true << true;
+        QTest::newRow("401 leaves it unchanged")
+            << FakeResponse::error(401, "UNAUTHORIZED", "no") << true << true;
     }
     void onlineStateFollowsTheAnswers() {
         QFETCH(FakeResponse, answer);

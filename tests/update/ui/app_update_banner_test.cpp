@@ -1,10 +1,11 @@
-#include "core/app_exit.h"
 #include "update/ui/app_update_banner.h"
-#include "update/app_update_gate.h"
+
+#include "core/app_exit.h"
 #include "l10n/l10n.h"
 #include "order/ui/order_wizard.h"
-#include "update/self_updater.h"
 #include "support/api_fixture.h"
+#include "update/app_update_gate.h"
+#include "update/self_updater.h"
 
 #include <QCryptographicHash>
 #include <QDirIterator>
@@ -13,8 +14,8 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QTimeZone>
 #include <QTest>
+#include <QTimeZone>
 
 namespace {
 
@@ -46,7 +47,9 @@ QString digestOf(const QByteArray& bytes) {
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
 }
 
-QJsonObject manifest(const QJsonObject& entry) { return QJsonObject{{"apps", QJsonObject{{"korvanta", entry}}}}; }
+QJsonObject manifest(const QJsonObject& entry) {
+    return QJsonObject{{"apps", QJsonObject{{"korvanta", entry}}}};
+}
 
 // Every installer file left anywhere under the temporary folder.
 QStringList leftovers(const QString& root) {
@@ -175,7 +178,8 @@ private Q_SLOTS:
     void bannerFollowsTheFlag() {
         AppUpdateBanner banner(new QLabel("page"));
         QVERIFY(!banner.strip());
-        AppUpdateGate::instance().apply(manifest(QJsonObject{{"min_build", 93}, {"version", "1.5.0"}, {"url", "https://dl.example/s.exe"}}));
+        AppUpdateGate::instance().apply(manifest(
+            QJsonObject{{"min_build", 93}, {"version", "1.5.0"}, {"url", "https://dl.example/s.exe"}}));
         QVERIFY(banner.strip());
         const auto* body = banner.strip()->findChild<QLabel*>("app-update-body");
         QVERIFY(body);
