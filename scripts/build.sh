@@ -10,4 +10,4 @@ export CCACHE_SLOPPINESS="pch_defines,time_macros,include_file_mtime,include_fil
 if [ ! -f "$BUILD_DIR/build.ninja" ] || [ "$#" -gt 0 ]; then
   cmake -S . -B "$BUILD_DIR" -G Ninja "$@"
 fi
-cmake --build "$BUILD_DIR" --parallel "$(nproc)"
+cmake --build "$BUILD_DIR" --parallel "${JOBS:-$(nproc)}"

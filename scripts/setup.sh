@@ -9,6 +9,7 @@ PACKAGES=(
   qt6-pdf-dev qt6-multimedia-dev qt6-websockets-dev qt6-svg-dev
   qcoro-qt6-dev qtkeychain-qt6-dev libzip-dev libgl-dev
   libbenchmark-dev
+  clang-format
   xvfb xauth fonts-dejavu-core
 )
 

@@ -69,19 +69,26 @@ private Q_SLOTS:
         }
     }
 
-    // One table file per key family: "<family>.<lang>.json" holds exactly the keys "<family>.*".
+    // One table file per key family: "<family>.<lang>.json" (or "<family>.<part>.<lang>.json" where
+    // several subsystems share a family) holds only keys "<family>.*", and no key stands in two files.
     void tablesSplitByFamily() {
         const QStringList files = QDir(QStringLiteral(":/l10n")).entryList(QDir::Files, QDir::Name);
         QVERIFY(!files.isEmpty());
+        QHash<QString, QString> fileOfKey;
         for (const QString& name : files) {
             const QStringList parts = name.split(QLatin1Char('.'));
-            QCOMPARE(parts.size(), 3);
+            QVERIFY2(parts.size() == 3 || parts.size() == 4, qPrintable(name));
+            const QString lang = parts[parts.size() - 2];
             QFile file(QStringLiteral(":/l10n/") + name);
             QVERIFY(file.open(QIODevice::ReadOnly));
             const QJsonObject table = QJsonDocument::fromJson(file.readAll()).object();
             QVERIFY2(!table.isEmpty(), qPrintable(name));
-            for (const QString& key : table.keys())
+            for (const QString& key : table.keys()) {
                 QVERIFY2(key.startsWith(parts[0] + QLatin1Char('.')), qPrintable(name + ": " + key));
+                const QString where = fileOfKey.value(lang + QLatin1Char(':') + key);
+                QVERIFY2(where.isEmpty(), qPrintable(key + " in " + where + " and " + name));
+                fileOfKey.insert(lang + QLatin1Char(':') + key, name);
+            }
         }
     }
 
