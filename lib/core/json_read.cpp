@@ -95,3 +95,7 @@ QList<QJsonObject> asMapList(const QJsonValue& value) {
     }
     return maps;
 }
+
+bool isLiteralTrue(const QJsonValue& value) {
+    return value.isBool() && value.toBool();
+}

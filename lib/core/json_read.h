@@ -28,3 +28,6 @@ QJsonObject asMap(const QJsonValue& value);
 
 // The maps of a list, in order (items that are not maps are skipped); otherwise an empty list.
 QList<QJsonObject> asMapList(const QJsonValue& value);
+
+// Strictly the JSON literal true: no number, text or other value counts.
+bool isLiteralTrue(const QJsonValue& value);

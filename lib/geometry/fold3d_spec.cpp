@@ -1,5 +1,7 @@
 #include "geometry/fold3d_spec.h"
 
+#include "core/json_read.h"
+
 #include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -28,10 +30,6 @@ bool isFiniteNumber(const QJsonValue& v) {
 
 bool isWhole(double v) {
     return std::isfinite(v) && std::trunc(v) == v;
-}
-
-bool isLiteralTrue(const QJsonValue& v) {
-    return v.isBool() && v.toBool();
 }
 
 bool isIntegerValue(const QJsonValue& v) {

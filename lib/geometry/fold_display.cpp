@@ -1,5 +1,6 @@
 #include "geometry/fold_display.h"
 
+#include "core/json_read.h"
 #include "geometry/fold3d_kinematics.h"
 
 #include <cmath>
@@ -8,10 +9,6 @@ namespace {
 
 const QString kLegacy = QStringLiteral("legacy");
 const QString kParametric = QStringLiteral("parametric");
-
-bool isLiteralTrue(const QJsonValue& v) {
-    return v.isBool() && v.toBool();
-}
 
 bool isNonEmptyText(const QJsonValue& v) {
     return v.isString() && !v.toString().isEmpty();

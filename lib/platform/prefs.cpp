@@ -36,7 +36,7 @@ private:
     mutable QSettings settings_;
 };
 
-std::unique_ptr<Prefs>& current() {
+std::unique_ptr<Prefs>& currentPrefs() {
     static std::unique_ptr<Prefs> prefs;
     return prefs;
 }
@@ -44,14 +44,14 @@ std::unique_ptr<Prefs>& current() {
 } // namespace
 
 Prefs& Prefs::instance() {
-    auto& p = current();
+    auto& p = currentPrefs();
     if (!p)
         p = std::make_unique<MemoryPrefs>();
     return *p;
 }
 
 void Prefs::install(std::unique_ptr<Prefs> prefs) {
-    current() = std::move(prefs);
+    currentPrefs() = std::move(prefs);
 }
 
 void Prefs::installDefault() {

@@ -71,7 +71,7 @@ private:
     bool keychainDown_ = false;
 };
 
-std::unique_ptr<SecretStore>& current() {
+std::unique_ptr<SecretStore>& currentStore() {
     static std::unique_ptr<SecretStore> store;
     return store;
 }
@@ -79,14 +79,14 @@ std::unique_ptr<SecretStore>& current() {
 } // namespace
 
 SecretStore& SecretStore::instance() {
-    auto& s = current();
+    auto& s = currentStore();
     if (!s)
         s = std::make_unique<MemorySecretStore>();
     return *s;
 }
 
 void SecretStore::install(std::unique_ptr<SecretStore> store) {
-    current() = std::move(store);
+    currentStore() = std::move(store);
 }
 
 void SecretStore::installDefault() {

@@ -466,10 +466,17 @@ void ModuleFileCacheTest::hostileIdStaysInCache() {
                 .contains(QRegularExpression("^preview_~[0-9a-f]{32}_[0-9a-f]+\\.png$")));
     QCOMPARE(catalog.modules.at(0).value("fold_spec"), QJsonValue(foldDocument()));
 
-    // Nothing was written next to the cache folder or above it.
+    // Nothing was written next to the cache folder or above it. Other test programs keep their own
+    // folders beside this program's data folder; those are theirs, not ours.
     const QString appData = QFileInfo(env.root()).absolutePath();
-    for (const QString& file : filesBelow(QFileInfo(appData).absolutePath()))
-        QVERIFY2(file.contains("/server_modules/~"), qPrintable(file));
+    const QString above = QFileInfo(appData).absolutePath();
+    for (const QString& file : filesBelow(above)) {
+        const QString first = QDir(above).relativeFilePath(file).section(QLatin1Char('/'), 0, 0);
+        const bool otherProgram = QFileInfo(above + QLatin1Char('/') + first).isDir() &&
+                                  above + QLatin1Char('/') + first != appData;
+        if (!otherProgram)
+            QVERIFY2(file.contains("/server_modules/~"), qPrintable(file));
+    }
     QVERIFY(!QFileInfo::exists(env.root() + "/../../escape"));
     QVERIFY(!QFileInfo::exists("/etc/preview_1_" + module_files::fileStamp(QJsonValue()) + ".png"));
 

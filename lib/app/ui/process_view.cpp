@@ -28,7 +28,6 @@
 
 namespace {
 
-const QColor kDarkText{0x1A, 0x22, 0x33};
 const QColor kActiveBlue{0x25, 0x63, 0xEB};
 const QColor kTrack{0xF0, 0xF3, 0xF8};
 
@@ -329,7 +328,7 @@ QWidget* ProcessView::stageRow(const QString& code, qint64 scale) {
     name->setFont(VP::font(14, quiet ? QFont::Normal : QFont::Bold));
     name->setMinimumWidth(0);
     name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    VP::setTextColor(name, quiet ? VP::muted : kDarkText);
+    VP::setTextColor(name, quiet ? VP::muted : VP::text);
     nameLayout->addWidget(name);
     h->addWidget(nameBox);
 
@@ -344,7 +343,7 @@ QWidget* ProcessView::stageRow(const QString& code, qint64 scale) {
         34, QFontMetrics(VP::font(14, QFont::Bold)).horizontalAdvance(QStringLiteral("99,999")) + 4));
     countLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     countLabel->setFont(VP::font(14, QFont::Bold));
-    VP::setTextColor(countLabel, quiet ? VP::muted : kDarkText);
+    VP::setTextColor(countLabel, quiet ? VP::muted : VP::text);
     h->addWidget(countLabel);
 
     auto* amountLabel = plainLabel(
@@ -378,7 +377,7 @@ QWidget* ProcessView::buildData() {
     auto* head = new QHBoxLayout;
     auto* title = plainLabel(l10n::tr(QStringLiteral("shell.nav.process")), content);
     title->setFont(VP::font(22, QFont::Bold));
-    VP::setTextColor(title, kDarkText);
+    VP::setTextColor(title, VP::text);
     head->addWidget(title);
     head->addStretch(1);
     auto* refresh = reloadButton(l10n::tr(QStringLiteral("c.refresh")), content);
@@ -390,7 +389,7 @@ QWidget* ProcessView::buildData() {
     auto* sums = new QHBoxLayout;
     sums->setSpacing(16);
     sums->addWidget(
-        summaryCard(l10n::tr(QStringLiteral("proc.total")), total(), kDarkText, QStringLiteral("proc-total")),
+        summaryCard(l10n::tr(QStringLiteral("proc.total")), total(), VP::text, QStringLiteral("proc-total")),
         1);
     sums->addWidget(summaryCard(l10n::tr(QStringLiteral("proc.active")), active(), kActiveBlue,
                                 QStringLiteral("proc-active")),
@@ -406,7 +405,7 @@ QWidget* ProcessView::buildData() {
     rows->setSpacing(0);
     auto* heading = plainLabel(l10n::tr(QStringLiteral("proc.byStage")), stagesBody);
     heading->setFont(VP::font(16, QFont::Bold));
-    VP::setTextColor(heading, kDarkText);
+    VP::setTextColor(heading, VP::text);
     rows->addWidget(heading);
     rows->addSpacing(10);
     const qint64 scale = barScale();

@@ -50,7 +50,6 @@
 
 namespace {
 
-const QColor kDarkText{0x1A, 0x22, 0x33};
 const QColor kIconGrey{0x5A, 0x64, 0x78};
 const QColor kSelected{0xE8, 0xF0, 0xFE};
 const QColor kHover{0xF4, 0xF6, 0xFA};
@@ -144,7 +143,7 @@ protected:
             return;
         QFont f = VP::font(14, selected_ ? QFont::Bold : QFont::Medium);
         p.setFont(f);
-        p.setPen(selected_ ? VP::primary : (color_.isValid() ? color_ : kDarkText));
+        p.setPen(selected_ ? VP::primary : (color_.isValid() ? color_ : VP::text));
         const QRectF textBox(iconX + iconSide + 12, 0, width() - (iconX + iconSide + 12) - 10, height());
         const QString shown = QFontMetrics(f).elidedText(text(), Qt::ElideRight, int(textBox.width()));
         p.drawText(textBox, Qt::AlignVCenter | Qt::AlignLeft, shown);
@@ -735,7 +734,7 @@ bool ShellScreen::askQuit(QWidget* parent) {
     column->setContentsMargins(24, 22, 24, 20);
     column->setSpacing(10);
     column->addWidget(
-        VP::plainLabel(l10n::tr(QStringLiteral("shell.exit.title")), 18, QFont::Bold, kDarkText, &dialog));
+        VP::plainLabel(l10n::tr(QStringLiteral("shell.exit.title")), 18, QFont::Bold, VP::text, &dialog));
     auto* text =
         VP::plainLabel(l10n::tr(QStringLiteral("shell.exit.text")), 14, QFont::Normal, kIconGrey, &dialog);
     text->setWordWrap(true);
@@ -790,7 +789,7 @@ void ShellScreen::refreshChrome() {
         auto* names = new QVBoxLayout;
         names->setSpacing(1);
         names->addStretch(1);
-        names->addWidget(VP::plainLabel(QStringLiteral("VELPORA"), 15, QFont::Black, kDarkText, header));
+        names->addWidget(VP::plainLabel(QStringLiteral("VELPORA"), 15, QFont::Black, VP::text, header));
         names->addWidget(VP::plainLabel(QString::fromLatin1(BuildInfo::displayName), 11, QFont::Medium,
                                         VP::muted, header));
         names->addStretch(1);
@@ -901,7 +900,7 @@ void ShellScreen::refreshChrome() {
             shellIcon(ShellIcon::chevronRight, VP::muted).pixmap(QSize(16, 16), devicePixelRatioF()));
         tb->addWidget(chevron);
     }
-    auto* title = VP::plainLabel(viewTitle, 17, QFont::Bold, kDarkText, titleBox);
+    auto* title = VP::plainLabel(viewTitle, 17, QFont::Bold, VP::text, titleBox);
     title->setObjectName(QStringLiteral("shell-title"));
     tb->addWidget(title);
     bar->addWidget(titleBox);
@@ -923,7 +922,7 @@ void ShellScreen::refreshChrome() {
     auto* name = new ElidedLabel(userName(user), userBox);
     name->setFont(VP::font(14, QFont::DemiBold));
     QPalette namePalette = name->palette();
-    namePalette.setColor(QPalette::WindowText, kDarkText);
+    namePalette.setColor(QPalette::WindowText, VP::text);
     name->setPalette(namePalette);
     name->setMinimumWidth(std::min(220, QFontMetrics(name->font()).horizontalAdvance(name->fullText()) + 4));
     name->setObjectName(QStringLiteral("user-name"));
