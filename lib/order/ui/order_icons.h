@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QColor>
+#include <QIcon>
+
+// The line icons of the order wizard, drawn by code on the shared icon grid.
+enum class OrderIcon { arrowLeft, arrowRight, skip, check, add, close, lock, rotate, cube, hand, refresh };
+
+QIcon orderIcon(OrderIcon icon, const QColor& color);
