@@ -10,7 +10,7 @@
 
 namespace {
 
-QString valueText(const QVariant& v) {
+QString paramText(const QVariant& v) {
     if (!v.isValid() || v.isNull())
         return {};
     if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float) {
@@ -22,9 +22,9 @@ QString valueText(const QVariant& v) {
     return v.toString();
 }
 
-QString fill(QString text, const TrParams& params) {
+QString fillParams(QString text, const TrParams& params) {
     for (const auto& [name, value] : params)
-        text.replace(QLatin1Char('{') + name + QLatin1Char('}'), valueText(value));
+        text.replace(QLatin1Char('{') + name + QLatin1Char('}'), paramText(value));
     return text;
 }
 
@@ -37,7 +37,7 @@ QString trIn(const QString& lang, const QString& key, const TrParams& params) {
     std::optional<QString> text = L10n::rawText(table, key);
     if (!text)
         text = L10n::rawText(AppLang::uz, key);
-    return fill(text.value_or(key), params);
+    return fillParams(text.value_or(key), params);
 }
 
 QString pickPlural(const QString& text, long long n) {

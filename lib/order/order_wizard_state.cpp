@@ -14,9 +14,9 @@
 
 namespace {
 
-const QString kWidth = QStringLiteral("width");
-const QString kHeight = QStringLiteral("height");
-const QString kDepth = QStringLiteral("depth");
+const QString kDimWidth = QStringLiteral("width");
+const QString kDimHeight = QStringLiteral("height");
+const QString kDimDepth = QStringLiteral("depth");
 
 std::optional<double> positive(const QJsonValue& v) {
     if (v.isUndefined() || v.isNull())
@@ -25,7 +25,7 @@ std::optional<double> positive(const QJsonValue& v) {
     return d > 0 ? std::optional(d) : std::nullopt;
 }
 
-QString codeOf(const QJsonObject& record) {
+QString recordCode(const QJsonObject& record) {
     return toStr(record.value(QStringLiteral("code"))).value_or(QString());
 }
 
@@ -217,7 +217,7 @@ void OrderWizardState::applyCatalog(const QList<QJsonObject>& modules, const QLi
     if (chosen_ && !hasOrder_ && !submitting_) {
         const QJsonObject* found = nullptr;
         for (const QJsonObject& m : modules_)
-            if (codeOf(m) == chosen_->code) {
+            if (recordCode(m) == chosen_->code) {
                 found = &m;
                 break;
             }
@@ -248,7 +248,7 @@ void OrderWizardState::applyCatalog(const QList<QJsonObject>& modules, const QLi
         QJsonObject pick = modules_.first();
         if (initialModuleCode_)
             for (const QJsonObject& m : modules_)
-                if (codeOf(m) == *initialModuleCode_) {
+                if (recordCode(m) == *initialModuleCode_) {
                     pick = m;
                     break;
                 }
@@ -285,7 +285,7 @@ void OrderWizardState::setCatalogLanguage(const QString& code) {
 // Chosen module
 
 SavedModule OrderWizardState::savedModule(const QJsonObject& record) const {
-    return {codeOf(record), catalogModuleName(record, catalogLanguage_)};
+    return {recordCode(record), catalogModuleName(record, catalogLanguage_)};
 }
 
 void OrderWizardState::useSaved(const QJsonObject& record) {
@@ -299,9 +299,9 @@ void OrderWizardState::useSaved(const QJsonObject& record) {
         const std::optional<double> v = positive(record.value(QLatin1String(key)));
         return v ? fmtDimMm(*v) : QString();
     };
-    setDimText(kWidth, sizeText("width_mm"), false);
-    setDimText(kHeight, sizeText("height_mm"), false);
-    setDimText(kDepth, sizeText("depth_mm"), false);
+    setDimText(kDimWidth, sizeText("width_mm"), false);
+    setDimText(kDimHeight, sizeText("height_mm"), false);
+    setDimText(kDimDepth, sizeText("depth_mm"), false);
     seedModuleDims();
     note_ = toStr(record.value(QStringLiteral("designer_note")))
                 .value_or(toStr(record.value(QStringLiteral("description"))).value_or(QString()));
@@ -338,7 +338,7 @@ std::optional<AttachedModule> OrderWizardState::attached() const {
         return std::nullopt;
     AttachedModule m;
     const QJsonObject& rec = *chosenModule_;
-    m.code = codeOf(rec);
+    m.code = recordCode(rec);
     m.name = toStr(rec.value(QStringLiteral("name"))).value_or(QString());
     const bool revision = measurement_ && measurement_->hasRevision() && measurement_->moduleCode() == m.code;
     m.netLoading = !revision && measurement_ && !measurement_->hasRevisionError();
@@ -358,21 +358,21 @@ std::optional<AttachedModule> OrderWizardState::attached() const {
 // Module dimensions
 
 QString OrderWizardState::dimText(const QString& name) const {
-    if (name == kWidth)
+    if (name == kDimWidth)
         return widthText_;
-    if (name == kDepth)
+    if (name == kDimDepth)
         return depthText_;
     return heightText_;
 }
 
 void OrderWizardState::setDimText(const QString& name, const QString& text, bool byManager) {
-    QString& field = name == kWidth ? widthText_ : name == kDepth ? depthText_ : heightText_;
+    QString& field = name == kDimWidth ? widthText_ : name == kDimDepth ? depthText_ : heightText_;
     if (byManager)
         dimensionsEdited_ = true;
     if (field == text)
         return;
     field = text;
-    if (name == kDepth)
+    if (name == kDimDepth)
         onDepthChanged();
     rebuild();
 }
@@ -383,7 +383,7 @@ QStringList OrderWizardState::moduleDimNames() const {
         return names;
     if (measurement_ && measurement_->hasRevision() && chosen_ && measurement_->moduleCode() == chosen_->code)
         return measurement_->dimensionNames();
-    for (const QString& n : {kWidth, kDepth, kHeight})
+    for (const QString& n : {kDimWidth, kDimDepth, kDimHeight})
         if (positive(chosenModule_->value(n + QStringLiteral("_mm"))))
             names.append(n);
     return names;
@@ -440,7 +440,7 @@ void OrderWizardState::seedModuleDims() {
     if (dimensionsEdited_)
         return;
     const QStringList names = moduleDimNames();
-    for (const QString& n : {kWidth, kDepth, kHeight}) {
+    for (const QString& n : {kDimWidth, kDimDepth, kDimHeight}) {
         const std::optional<double> nominal = names.contains(n) ? moduleNominal(n) : std::nullopt;
         setDimText(n, nominal ? fmtDimMm(*nominal) : QString(), false);
     }
@@ -470,8 +470,8 @@ void OrderWizardState::onDepthChanged() {
     if (!measurement_ || !measurement_->hasRevision())
         return;
     const QString text = dimTextOf(depthMm());
-    if (measurement_->input(kDepth) != text)
-        measurement_->setInput(kDepth, text);
+    if (measurement_->input(kDimDepth) != text)
+        measurement_->setInput(kDimDepth, text);
 }
 
 void OrderWizardState::setMeasMaterial(qint64 materialId) {
@@ -493,11 +493,12 @@ void OrderWizardState::onCalcInputs(const CalcInputs& in) {
     if (!(in.width > 0))
         return;
     const QStringList names = measurement_->dimensionNames();
-    if (names.contains(kDepth) && in.depth && *in.depth > 0 && std::optional<double>(*in.depth) != depthMm())
-        setDimText(kDepth, fmtDimMm(*in.depth), false);
-    measurement_->setInput(kWidth, fmtDimMm(in.width));
-    if (names.contains(kHeight) && in.height > 0)
-        measurement_->setInput(kHeight, fmtDimMm(in.height));
-    if (names.contains(kDepth) && depthMm())
-        measurement_->setInput(kDepth, dimTextOf(depthMm()));
+    if (names.contains(kDimDepth) && in.depth && *in.depth > 0 &&
+        std::optional<double>(*in.depth) != depthMm())
+        setDimText(kDimDepth, fmtDimMm(*in.depth), false);
+    measurement_->setInput(kDimWidth, fmtDimMm(in.width));
+    if (names.contains(kDimHeight) && in.height > 0)
+        measurement_->setInput(kDimHeight, fmtDimMm(in.height));
+    if (names.contains(kDimDepth) && depthMm())
+        measurement_->setInput(kDimDepth, dimTextOf(depthMm()));
 }

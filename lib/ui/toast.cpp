@@ -23,7 +23,7 @@ constexpr int kMaxWidth = 420; // widest card
 constexpr int kPadX = 14;
 constexpr int kPadY = 12;
 constexpr int kBadge = 30;
-constexpr int kIcon = 18;
+constexpr int kToastIcon = 18;
 constexpr int kGap = 10;
 // Room around the card for its shadow (black 12 %, 6 down, blur 18).
 constexpr int kShadowSide = 18;
@@ -157,7 +157,8 @@ protected:
         p.setPen(Qt::NoPen);
         p.setBrush(tint);
         p.drawEllipse(badge);
-        const QRectF icon(badge.center() - QPointF(kIcon / 2.0, kIcon / 2.0), QSizeF(kIcon, kIcon));
+        const QRectF icon(badge.center() - QPointF(kToastIcon / 2.0, kToastIcon / 2.0),
+                          QSizeF(kToastIcon, kToastIcon));
         paintLineIcon(p, icon, iconOf(type_), kind);
 
         p.setPen(VP::text);

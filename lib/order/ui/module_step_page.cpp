@@ -19,7 +19,7 @@
 
 namespace {
 
-QString codeOf(const QJsonObject& m) {
+QString moduleCodeOf(const QJsonObject& m) {
     return toStr(m.value(QStringLiteral("code"))).value_or(QString());
 }
 
@@ -72,7 +72,7 @@ ModuleStepPage::ModuleStepPage(OrderWizardState* state, QWidget* parent) : QWidg
         [this](QListWidgetItem* item) {
             const QString code = item->data(Qt::UserRole).toString();
             for (const QJsonObject& m : state_->modules())
-                if (codeOf(m) == code) {
+                if (moduleCodeOf(m) == code) {
                     state_->chooseModule(m);
                     return;
                 }
@@ -129,7 +129,7 @@ void ModuleStepPage::rebuildList() {
     for (const QJsonObject& c : state_->categories())
         sig.append(toStr(c.value(QStringLiteral("id"))).value_or(QString()));
     for (const QJsonObject& m : state_->modules())
-        sig.append(codeOf(m) + toStr(m.value(QStringLiteral("updated_at"))).value_or(QString()));
+        sig.append(moduleCodeOf(m) + toStr(m.value(QStringLiteral("updated_at"))).value_or(QString()));
     const QString signature = sig.join(QChar(0x1f));
     if (signature == listSignature_)
         return;
@@ -149,10 +149,10 @@ void ModuleStepPage::rebuildList() {
             continue;
         if (!catalogModuleMatches(m, state_->searchText()))
             continue;
-        auto* item =
-            new QListWidgetItem(catalogModuleName(m, lang) + QStringLiteral("  ·  ") + codeOf(m), list_);
-        item->setData(Qt::UserRole, codeOf(m));
-        if (state_->chosen() && state_->chosen()->code == codeOf(m))
+        auto* item = new QListWidgetItem(
+            catalogModuleName(m, lang) + QStringLiteral("  ·  ") + moduleCodeOf(m), list_);
+        item->setData(Qt::UserRole, moduleCodeOf(m));
+        if (state_->chosen() && state_->chosen()->code == moduleCodeOf(m))
             item->setSelected(true);
     }
 }

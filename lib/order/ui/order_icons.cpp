@@ -7,7 +7,7 @@
 
 namespace {
 
-void drawIcon(QPainter& p, OrderIcon icon) {
+void drawOrderIcon(QPainter& p, OrderIcon icon) {
     switch (icon) {
     case OrderIcon::arrowLeft:
         p.drawLine(QPointF(19, 12), QPointF(5, 12));
@@ -69,7 +69,7 @@ void drawIcon(QPainter& p, OrderIcon icon) {
 QIcon orderIcon(OrderIcon icon, const QColor& color) {
     return paintedIcon(
         [icon](QPainter& painter, const QRectF& box, const QColor& c) {
-            drawOnIconGrid(painter, box, c, 2.0, [&] { drawIcon(painter, icon); });
+            drawOnIconGrid(painter, box, c, 2.0, [&] { drawOrderIcon(painter, icon); });
         },
         color);
 }
