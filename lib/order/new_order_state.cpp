@@ -869,6 +869,60 @@ QString NewOrderViewState::summaryLine(qint64 quantity, const std::optional<QStr
     return parts.join(QStringLiteral(" · "));
 }
 
+PriceTotals NewOrderViewState::totals() const {
+    PriceTotals t;
+    if (!preview_)
+        return t;
+    const double extras = extrasSum();
+    t.base = toDouble(preview_->value(QStringLiteral("sell_total"))) - extras;
+    t.pct = profitPct(t.base);
+    t.profit = profitAmt(t.base);
+    t.total = t.base + t.profit + extras;
+    const qint64 qty = whole(Field::qty);
+    t.perPiece = qty >= 1 ? t.total / double(qty) : 0;
+    return t;
+}
+
+QString NewOrderViewState::sizeText() const {
+    if (attached_ && attached_->isBox()) {
+        QStringList values;
+        for (const QString& name : attached_->boxOrder())
+            values.append(fmtDimMm(parseDimMm(texts_.value(dimField(name)))));
+        if (values.size() == 3)
+            return l10n::tr(QStringLiteral("o.new.lwh"), {{QStringLiteral("l"), values[0]},
+                                                          {QStringLiteral("w"), values[1]},
+                                                          {QStringLiteral("h"), values[2]}});
+        return values.join(QStringLiteral("×"));
+    }
+    return l10n::tr(QStringLiteral("o.new.wxh"), {{QStringLiteral("w"), fmtDimMm(mm(Field::width))},
+                                                  {QStringLiteral("h"), fmtDimMm(mm(Field::height))}});
+}
+
+QString NewOrderViewState::summaryTitle() const {
+    QString name = attached_ ? attached_->name : QString();
+    if (name.isEmpty()) {
+        if (!productTypeId_) {
+            name = l10n::tr(QStringLiteral("o.new.product"));
+        } else {
+            for (const QJsonObject& t : productTypes_)
+                if (optId(t.value(QStringLiteral("id"))) == productTypeId_) {
+                    name = l10n::ln(t.value(QStringLiteral("name")));
+                    break;
+                }
+        }
+    }
+    return name + QStringLiteral(" · ") + sizeText();
+}
+
+QString moduleNetText(double widthMm, double heightMm) {
+    return l10n::tr(QStringLiteral("o.new.moduleNetCm"),
+                    {{QStringLiteral("w"), fmtTrimmed(widthMm / 10.0, 1)},
+                     {QStringLiteral("h"), fmtTrimmed(heightMm / 10.0, 1)},
+                     {QStringLiteral("wm"), schemeMm(widthMm)},
+                     {QStringLiteral("hm"), schemeMm(heightMm)},
+                     {QStringLiteral("a"), netAreaCm2(widthMm, heightMm)}});
+}
+
 // ---------------------------------------------------------------------------------------------
 // Draft
 

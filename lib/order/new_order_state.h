@@ -3,6 +3,7 @@
 #include "geometry/imposition.h"
 #include "order/attached_module.h"
 #include "order/sheet_division.h"
+#include "order/summary_model.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -44,6 +45,9 @@ QString cleanAmount(const QString& text);
 // The extra-charge dialog may save: a name (or the profit, or a chosen finishing) and an amount > 0.
 bool extraDialogValid(bool isProfit, bool isFin, const std::optional<QString>& finCode, const QString& title,
                       const QString& amount);
+
+// The dieline size of a module net: "… {w} × {h} cm ({wm}×{hm} mm) · {a} cm²".
+QString moduleNetText(double widthMm, double heightMm);
 
 // The state and rules of the calculation form (the second step of the order wizard): its inputs,
 // the price catalogue, the module prefill, the sheet division and layout with background nesting,
@@ -174,6 +178,13 @@ public:
     double profitAmt(double base) const;
     bool printBothSides() const;
     QString summaryLine(qint64 quantity, const std::optional<QString>& materialName) const;
+
+    // The totals of the last preview with the profit applied (zeros without a preview).
+    PriceTotals totals() const;
+    // "Module or product · size" of the summary.
+    QString summaryTitle() const;
+    // The product size: L×W×H of a box module, else W×H.
+    QString sizeText() const;
 
     // --- draft ---
     std::optional<QJsonObject> wizardDraft() const;

@@ -9,6 +9,7 @@
 
 #include <QJsonDocument>
 #include <QTimer>
+#include <QUuid>
 
 #include <cmath>
 
@@ -43,7 +44,8 @@ OrderWizardState::OrderWizardState(std::optional<QString> initialModuleCode, Wiz
                                    WizardConfirmation* confirmation, WizardReferences* references,
                                    QObject* parent)
     : QObject(parent), initialModuleCode_(std::move(initialModuleCode)), measurement_(measurement),
-      confirmation_(confirmation), references_(references), catalogLanguage_(applang::code(L10n::lang())) {
+      confirmation_(confirmation), references_(references), catalogLanguage_(applang::code(L10n::lang())),
+      idempotencyKey_(QUuid::createUuid().toString(QUuid::WithoutBraces)) {
     form_ = new NewOrderViewState(this);
     form_->setOnInputs([this](const CalcInputs& in) { onCalcInputs(in); });
     form_->setOnDetach([this] { detachModule(); });

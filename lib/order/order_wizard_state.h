@@ -2,6 +2,7 @@
 
 #include "order/attached_module.h"
 #include "order/new_order_state.h"
+#include "order/order_submission.h"
 #include "update/self_updater.h"
 
 #include <QJsonObject>
@@ -47,7 +48,11 @@ public:
     bool moduleSkipped() const { return moduleSkipped_; }
     bool moduleAttached() const { return moduleAttached_; }
     bool submitting() const { return submitting_; }
-    bool hasOrder() const { return hasOrder_; }
+    bool hasOrder() const { return hasOrder_ || handoff_.order().has_value(); }
+    bool attachDone() const { return handoff_.attachDone(); }
+    const CatalogOrderHandoff& handoff() const { return handoff_; }
+    // The last order request broke off: the order may exist on the server.
+    bool orderStateUnknown() const { return orderStateUnknown_; }
     const std::optional<QJsonObject>& takenDraft() const { return takenDraft_; }
     NewOrderViewState* form() const { return form_; }
     WizardConfirmation* confirmation() const;
@@ -106,6 +111,20 @@ public:
     void onCalcInputs(const CalcInputs& inputs);
     static QString dimTextOf(std::optional<double> value);
 
+    // --- submission ---
+    // The footer's submit action. `retryConfirmed`: the manager confirmed a new attempt after an
+    // order request whose outcome is unknown.
+    void submit(bool retryConfirmed = false);
+    QCoro::Task<> submitTask(bool retryConfirmed);
+    const QStringList& attachedFiles() const { return attachedFiles_; }
+    void setAttachedFiles(const QStringList& files);
+    const QString& note() const { return note_; }
+    void setNote(const QString& note);
+    // Sent with every order request of this wizard, so that a server that honours it creates one.
+    const QString& idempotencyKey() const { return idempotencyKey_; }
+    static constexpr int measurementWaitMs = 15000;
+    static constexpr int uploadTimeoutMs = 180000;
+
     // For the submission: the order was created / a submission runs.
     void setSubmitting(bool on);
     void setHasOrder(bool on);
@@ -113,6 +132,10 @@ public:
 Q_SIGNALS:
     void changed();
     void toast(const QString& text, bool error);
+    // An order was created and confirmed.
+    void orderCreated();
+    // The manager must confirm a new attempt (the previous order request's outcome is unknown).
+    void retryConfirmationNeeded();
 
 private:
     void rebuild();
@@ -121,7 +144,11 @@ private:
     void onMeasChanged();
     void onDepthChanged();
     void setMeasMaterial(qint64 materialId);
-    QString nameOfDim(const QString& name) const;
+    QCoro::Task<QJsonObject> createOrder();
+    QCoro::Task<> attachFiles(QJsonObject order);
+    QCoro::Task<QJsonObject> measurementLink(QJsonObject draft, std::optional<double> depth);
+    QCoro::Task<> syncMeasurement();
+    QCoro::Task<> awaitMeasurement();
 
     OpenWizardGuard openWizard_;
     std::optional<QString> initialModuleCode_;
@@ -156,4 +183,13 @@ private:
     bool hasOrder_ = false;
     bool catalogLoading_ = false;
     bool filesReloadPending_ = false;
+    QStringList attachedFiles_;
+    CatalogOrderHandoff handoff_;
+    QJsonObject frozenModule_;
+    QJsonObject frozenDesign_;
+    QStringList frozenFiles_;
+    QString frozenNote_;
+    int uploadedFiles_ = 0;
+    bool orderStateUnknown_ = false;
+    QString idempotencyKey_;
 };

@@ -94,6 +94,7 @@ private Q_SLOTS:
     void draftNeedsNameAndPrice();
     void summaryLine();
     void resetWithAndWithoutModule();
+    void summaryTotalsAndTexts();
 };
 
 void NewOrderStateTest::catalogueLoads() {
@@ -530,6 +531,45 @@ void NewOrderStateTest::resetWithAndWithoutModule() {
     QCOMPARE(g.state->text(Field::depth), "40");
     QCOMPARE(g.state->text(Field::qty), "1000");
     QCOMPARE(g.detached, 1);
+}
+
+void NewOrderStateTest::summaryTotalsAndTexts() {
+    L10n::setLang(AppLang::en);
+    Form f;
+    f.api.server->on("POST", "/v1/calculations/preview",
+                     FakeResponse::data(QJsonObject{{"sell_total", 1250000}}));
+    f.start();
+    f.loaded();
+    QCOMPARE(f.state->totals().total, 0.0); // no preview yet
+    f.state->chooseMaterial(1);
+    f.state->applyExtraResult("Delivery", "50000", "extra");
+    Form::settle();
+    f.state->flushPriceTimers();
+    QTRY_VERIFY(f.state->preview().has_value());
+    f.state->setProfitPercentText("10");
+    PriceTotals t = f.state->totals();
+    QCOMPARE(t.base, 1200000.0);
+    QCOMPARE(t.profit, 120000.0);
+    QCOMPARE(t.total, 1370000.0);
+    QCOMPARE(t.perPiece, 1370.0);
+    f.state->applyExtraResult("", "2000000", "profit");
+    t = f.state->totals();
+    QCOMPARE(fmtPct(t.pct), "166.67");
+    QCOMPARE(f.state->text(Field::profitPct), "166.67");
+    // Typing returns to the percent rule.
+    f.state->setProfitPercentText("0");
+    QCOMPARE(f.state->totals().total, 1250000.0);
+
+    QCOMPARE(moduleNetText(305.25, 210), "Dieline (die): 30.5 × 21 cm (305.3×210 mm) · 641 cm²");
+    QCOMPARE(f.state->sizeText(), "90×50 mm");
+    QCOMPARE(f.state->summaryTitle(), "Card · 90×50 mm");
+    Form g;
+    AttachedModule m = boxModule();
+    m.sizes = {{"width", 120}, {"depth", 40.5}, {"height", 60}};
+    g.start(m);
+    QCOMPARE(g.state->sizeText(), "120×40.5×60 mm");
+    QCOMPARE(g.state->summaryTitle(), "Box · 120×40.5×60 mm");
+    L10n::setLang(AppLang::uz);
 }
 
 QTEST_GUILESS_MAIN(NewOrderStateTest)

@@ -44,9 +44,10 @@ public:
         materials[role] = id;
         ++materialSets;
     }
-    void useModule(const QJsonObject& m, std::optional<qint64> quantity) override {
+    QCoro::Task<> useModule(QJsonObject m, std::optional<qint64> quantity) override {
         code = m.value("code").toString();
         used.append(quantity);
+        co_return;
     }
     void loadMaterials() override { ++materialLoads; }
 

@@ -7,6 +7,7 @@
 #include "order/dims.h"
 #include "order/ui/extra_dialog.h"
 #include "order/ui/order_icons.h"
+#include "ui/elided_label.h"
 #include "ui/theme.h"
 #include "ui/vp_card.h"
 
@@ -22,6 +23,7 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QSlider>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -454,57 +456,138 @@ QWidget* NewOrderView::buildSummary() {
     auto* v = new QVBoxLayout(inner);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(10);
-    v->addWidget(VP::plainLabel(l10n::tr(QStringLiteral("o.new.priceTitle")), 17, QFont::Bold, VP::text));
 
+    auto* head = new QHBoxLayout;
+    auto* title = new ElidedLabel(l10n::tr(QStringLiteral("o.new.calcTitle")));
+    title->setFont(VP::font(17, QFont::Bold));
+    head->addWidget(title, 1);
+    auto* reset =
+        new QPushButton(orderIcon(OrderIcon::refresh, VP::primary), l10n::tr(QStringLiteral("o.new.reset")));
+    reset->setObjectName(QStringLiteral("order-reset"));
+    reset->setStyleSheet(QStringLiteral("QPushButton { padding: 6px 10px; }"));
+    connect(reset, &QPushButton::clicked, state_, &NewOrderViewState::resetPage);
+    head->addWidget(reset);
+    auto* pill = VP::plainLabel(l10n::tr(QStringLiteral("o.new.auto")), 11, QFont::DemiBold, VP::primary);
+    pill->setStyleSheet(QStringLiteral("background: %1; border-radius: 9px; padding: 3px 8px;")
+                            .arg(VP::selectedBackground.name()));
+    head->addWidget(pill);
+    v->addLayout(head);
+
+    summaryTitle_ = VP::plainLabel(QString(), 15, QFont::Bold, VP::text);
+    summaryTitle_->setObjectName(QStringLiteral("order-summary-title"));
+    summaryTitle_->setWordWrap(true);
+    v->addWidget(summaryTitle_);
+
+    lockedCaption_ = VP::plainLabel(QString(), 12, QFont::Normal, VP::muted);
+    lockedCaption_->setWordWrap(true);
+    v->addWidget(lockedCaption_);
     lockedDimsHost_ = new QWidget;
+    lockedDimsHost_->setObjectName(QStringLiteral("order-summary-dims"));
     lockedDims_ = new QVBoxLayout(lockedDimsHost_);
     lockedDims_->setContentsMargins(0, 0, 0, 0);
     lockedDims_->setSpacing(6);
     v->addWidget(lockedDimsHost_);
+    netLine_ = VP::plainLabel(QString(), 12, QFont::Bold, VP::text);
+    netLine_->setObjectName(QStringLiteral("order-summary-net"));
+    netLine_->setWordWrap(true);
+    v->addWidget(netLine_);
+    approxNote_ =
+        VP::plainLabel(l10n::tr(QStringLiteral("o.new.approxNote")), 12, QFont::Normal, orderWarningColor());
+    approxNote_->setObjectName(QStringLiteral("order-summary-approx"));
+    approxNote_->setWordWrap(true);
+    v->addWidget(approxNote_);
+    summaryLine_ = VP::plainLabel(QString(), 12, QFont::Normal, VP::muted);
+    summaryLine_->setWordWrap(true);
+    v->addWidget(summaryLine_);
+    v->addWidget(VP::makeDivider());
 
+    priceBusy_ = new QProgressBar;
+    priceBusy_->setObjectName(QStringLiteral("order-price-busy"));
+    priceBusy_->setRange(0, 0);
+    priceBusy_->setTextVisible(false);
+    priceBusy_->setFixedHeight(4);
+    v->addWidget(priceBusy_);
     priceState_ = VP::plainLabel(QString(), 13, QFont::Normal, VP::muted);
     priceState_->setObjectName(QStringLiteral("order-price-state"));
     priceState_->setWordWrap(true);
     v->addWidget(priceState_);
-    priceTotal_ = VP::plainLabel(QString(), 24, QFont::Bold, VP::text);
-    priceTotal_->setObjectName(QStringLiteral("order-price-total"));
-    v->addWidget(priceTotal_);
-    summaryLine_ = VP::plainLabel(QString(), 12, QFont::Normal, VP::muted);
-    summaryLine_->setWordWrap(true);
-    v->addWidget(summaryLine_);
-
-    QLineEdit* pct = new QLineEdit;
-    pct->setObjectName(QStringLiteral("order-profit-pct"));
-    pct->setText(state_->text(Field::profitPct));
-    connect(pct, &QLineEdit::textEdited, this,
-            [this](const QString& text) { state_->setProfitPercentText(text); });
-    inputs_.insert(Field::profitPct, pct);
-    v->addWidget(field(l10n::tr(QStringLiteral("o.new.markup")), pct));
+    auto* breakdownBox = new QWidget;
+    breakdown_ = new QVBoxLayout(breakdownBox);
+    breakdown_->setContentsMargins(0, 0, 0, 0);
+    breakdown_->setSpacing(6);
+    v->addWidget(breakdownBox);
 
     extrasBlock_ = new QWidget;
     auto* ev = new QVBoxLayout(extrasBlock_);
     ev->setContentsMargins(0, 0, 0, 0);
     ev->setSpacing(6);
     ev->addWidget(VP::makeDivider());
-    auto* head = new QHBoxLayout;
-    head->addWidget(VP::plainLabel(l10n::tr(QStringLiteral("o.new.extras")), 14, QFont::Bold, VP::text), 1);
+    auto* extrasHead = new QHBoxLayout;
+    extrasHead->addWidget(VP::plainLabel(l10n::tr(QStringLiteral("o.new.extras")), 14, QFont::Bold, VP::text),
+                          1);
     auto* add = new QToolButton;
     add->setObjectName(QStringLiteral("extra-add"));
     add->setIcon(orderIcon(OrderIcon::add, VP::primary));
     add->setToolTip(l10n::tr(QStringLiteral("o.new.extraAdd")));
     add->setAutoRaise(true);
     connect(add, &QToolButton::clicked, this, &NewOrderView::addExtraDialog);
-    head->addWidget(add);
-    ev->addLayout(head);
+    extrasHead->addWidget(add);
+    ev->addLayout(extrasHead);
     extrasList_ = new QVBoxLayout;
     extrasList_->setSpacing(4);
     ev->addLayout(extrasList_);
     v->addWidget(extrasBlock_);
 
-    auto* reset = new QPushButton(l10n::tr(QStringLiteral("o.new.reset")));
-    reset->setObjectName(QStringLiteral("order-reset"));
-    connect(reset, &QPushButton::clicked, state_, &NewOrderViewState::resetPage);
-    v->addWidget(reset);
+    profitRow_ = new QFrame;
+    profitRow_->setObjectName(QStringLiteral("order-profit"));
+    profitRow_->setStyleSheet(QStringLiteral("#order-profit { background: %1; border-radius: 10px; }")
+                                  .arg(VP::pageBackground.name()));
+    auto* pv = new QVBoxLayout(profitRow_);
+    pv->setContentsMargins(10, 8, 10, 8);
+    auto* pr = new QHBoxLayout;
+    pr->addWidget(VP::plainLabel(l10n::tr(QStringLiteral("o.new.markup")), 13, QFont::DemiBold, VP::text), 1);
+    auto* pct = new QLineEdit;
+    pct->setObjectName(QStringLiteral("order-profit-pct"));
+    pct->setAlignment(Qt::AlignCenter);
+    pct->setFixedWidth(72);
+    pct->setText(state_->text(Field::profitPct));
+    connect(pct, &QLineEdit::textEdited, this, [this, pct](const QString& text) {
+        const QString clean = profitInputText(text);
+        if (clean != text) {
+            pct->setText(clean);
+            pct->setCursorPosition(int(clean.size()));
+        }
+        state_->setProfitPercentText(clean);
+    });
+    inputs_.insert(Field::profitPct, pct);
+    pr->addWidget(pct);
+    pr->addWidget(VP::plainLabel(QStringLiteral("%"), 13, QFont::Normal, VP::muted));
+    pv->addLayout(pr);
+    auto* sliderRow = new QHBoxLayout;
+    profitSlider_ = new QSlider(Qt::Horizontal);
+    profitSlider_->setObjectName(QStringLiteral("order-profit-slider"));
+    profitSlider_->setRange(0, 10000);
+    connect(profitSlider_, &QSlider::sliderMoved, this, [this](int value) {
+        state_->setProfitPercentText(QString::number(static_cast<qint64>(roundHalfAway(value / 100.0, 0))));
+    });
+    sliderRow->addWidget(profitSlider_, 1);
+    profitSliderLabel_ = VP::plainLabel(QString(), 12, QFont::DemiBold, VP::muted);
+    profitSliderLabel_->setMinimumWidth(52);
+    sliderRow->addWidget(profitSliderLabel_);
+    pv->addLayout(sliderRow);
+    v->addWidget(profitRow_);
+
+    auto* totalsBox = new QWidget;
+    totals_ = new QVBoxLayout(totalsBox);
+    totals_->setContentsMargins(0, 0, 0, 0);
+    totals_->setSpacing(4);
+    v->addWidget(totalsBox);
+
+    auto* note = VP::plainLabel(l10n::tr(QStringLiteral("o.new.autoUpdate")), 11, QFont::Normal, VP::muted);
+    note->setWordWrap(true);
+    note->setStyleSheet(QStringLiteral("background: %1; border-radius: 8px; padding: 6px 8px;")
+                            .arg(VP::pageBackground.name()));
+    v->addWidget(note);
     return new VpCard(inner, 18);
 }
 
@@ -834,34 +917,131 @@ void NewOrderView::rebuildFinishing() {
 }
 
 void NewOrderView::refreshSummary() {
-    const std::optional<QJsonObject>& preview = state_->preview();
-    QString stateText;
-    QColor colour = VP::muted;
-    if (state_->priceError()) {
-        stateText = *state_->priceError();
-        colour = VP::error;
-    } else if (state_->priceWaiting()) {
-        stateText = l10n::tr(QStringLiteral("o.new.priceWaiting"));
-    } else if (state_->priceLoading() || (state_->pricingPending() && !preview)) {
-        stateText = l10n::tr(QStringLiteral("o.new.priceLoading"));
-    } else if (!preview) {
-        stateText = l10n::tr(QStringLiteral("o.new.priceHint"));
-    }
-    priceState_->setText(stateText);
-    VP::setTextColor(priceState_, colour);
-    priceState_->setVisible(!stateText.isEmpty());
-    if (preview) {
-        const double sell = toDouble(preview->value(QStringLiteral("sell_total")));
-        const double base = sell - state_->extrasSum();
-        priceTotal_->setText(NewOrderViewState::money(base + state_->profitAmt(base) + state_->extrasSum()));
-    } else {
-        priceTotal_->setText(QStringLiteral("—"));
-    }
+    const std::optional<AttachedModule>& m = state_->attached();
+    summaryTitle_->setText(state_->summaryTitle());
+    lockedCaption_->setVisible(m.has_value());
+    if (m)
+        lockedCaption_->setText(l10n::tr(m->isBox() ? QStringLiteral("o.new.boxSizeCaption")
+                                                    : QStringLiteral("o.new.sizeCaption")));
+    const bool net = m && m->net && !m->net->isEmpty();
+    netLine_->setVisible(net);
+    if (net)
+        netLine_->setText(moduleNetText(m->net->w(), m->net->h()) +
+                          (m->resizedEstimate
+                               ? QStringLiteral(" — ") + l10n::tr(QStringLiteral("o.new.approx"))
+                               : QString()));
+    approxNote_->setVisible(m && m->resizedEstimate);
     const std::optional<QJsonObject> mat = state_->selMat();
-    summaryLine_->setText(state_->summaryLine(
-        state_->whole(Field::qty),
-        mat ? std::optional(l10n::ln(mat->value(QStringLiteral("name")))) : std::nullopt));
+    std::optional<QString> materialName;
+    if (mat && !l10n::ln(mat->value(QStringLiteral("name"))).isEmpty())
+        materialName = l10n::ln(mat->value(QStringLiteral("name")));
+    summaryLine_->setText(state_->summaryLine(state_->whole(Field::qty), materialName));
+
+    const std::optional<QJsonObject>& preview = state_->preview();
+    const bool busy = state_->priceLoading() || state_->priceWaiting();
+    const bool failed = !busy && state_->priceError().has_value();
+    const bool priced = !busy && !failed && preview.has_value();
+    priceBusy_->setVisible(busy);
+    QString message;
+    if (failed)
+        message = *state_->priceError();
+    else if (!busy && !priced)
+        message = l10n::tr(QStringLiteral("o.new.enterParams"));
+    priceState_->setText(message);
+    VP::setTextColor(priceState_, failed ? VP::error : VP::muted);
+    priceState_->setVisible(!message.isEmpty());
+
+    clearLayout(breakdown_);
+    clearLayout(totals_);
+    auto row = [](QVBoxLayout* into, const QString& label, const QString& value, const QString& id,
+                  const QColor& colour, int size = 13) {
+        auto* box = new QWidget;
+        if (!id.isEmpty())
+            box->setObjectName(id);
+        auto* h = new QHBoxLayout(box);
+        h->setContentsMargins(0, 0, 0, 0);
+        auto* l = VP::plainLabel(label, 13, QFont::Normal, VP::muted);
+        l->setWordWrap(true);
+        h->addWidget(l, 1);
+        h->addWidget(VP::plainLabel(value, size, QFont::Bold, colour), 0, Qt::AlignRight | Qt::AlignVCenter);
+        into->addWidget(box);
+        return box;
+    };
+    if (priced) {
+        for (const CostRow& r : breakdownRows(*preview))
+            row(breakdown_, r.label, NewOrderViewState::money(r.amount), r.id, VP::text);
+        const SheetPrice sp = sheetPrice(*preview);
+        if (sp.missing) {
+            auto* warn = VP::plainLabel(l10n::tr(QStringLiteral("o.new.sheetPriceMissing")), 12,
+                                        QFont::Normal, VP::error);
+            warn->setObjectName(QStringLiteral("order-sheet-price-missing"));
+            warn->setWordWrap(true);
+            breakdown_->addWidget(warn);
+        } else if (sp.price) {
+            row(breakdown_, l10n::tr(QStringLiteral("o.new.sheetPrice")), NewOrderViewState::money(*sp.price),
+                QStringLiteral("order-sheet-price"), VP::text);
+        }
+        if (const std::optional<PaperUsage> u = paperUsage(*preview, state_->whole(Field::qty))) {
+            auto* box = new QFrame;
+            box->setObjectName(QStringLiteral("order-paper-usage"));
+            box->setStyleSheet(QStringLiteral("#order-paper-usage { background: %1; border-radius: 8px; }")
+                                   .arg(VP::pageBackground.name()));
+            auto* bv = new QVBoxLayout(box);
+            bv->setContentsMargins(10, 8, 10, 8);
+            bv->setSpacing(2);
+            bv->addWidget(
+                VP::plainLabel(l10n::tr(QStringLiteral("o.new.paperUse")), 12, QFont::Bold, VP::text));
+            auto line = [&](const QString& text, const QString& id) {
+                auto* l = VP::plainLabel(text, 12, QFont::Normal, VP::iconGrey);
+                l->setObjectName(id);
+                l->setWordWrap(true);
+                bv->addWidget(l);
+            };
+            line(l10n::tr(QStringLiteral("o.new.paperLists"),
+                          {{QStringLiteral("n"), u->charged},
+                           {QStringLiteral("need"), u->need},
+                           {QStringLiteral("extra"), u->charged - u->need}}),
+                 QStringLiteral("order-paper-lists"));
+            line(u->divisions <= 1
+                     ? l10n::tr(QStringLiteral("o.new.paperPer"), {{QStringLiteral("k"), u->perSheet}})
+                     : l10n::tr(QStringLiteral("o.new.paperPerDiv"),
+                                {{QStringLiteral("k"), u->perSheet},
+                                 {QStringLiteral("div"), u->divisions},
+                                 {QStringLiteral("each"), u->perSheet / u->divisions}}),
+                 QStringLiteral("order-paper-per"));
+            if (u->printLists && *u->printLists > 0 && *u->printLists != u->charged)
+                line(l10n::tr(QStringLiteral("o.new.paperPrint"), {{QStringLiteral("n"), *u->printLists}}),
+                     QStringLiteral("order-paper-print"));
+            breakdown_->addWidget(box);
+        }
+        const PriceTotals t = state_->totals();
+        if (t.profit > 0) {
+            row(totals_, l10n::tr(QStringLiteral("o.new.basePrice")), NewOrderViewState::money(t.base),
+                QStringLiteral("order-base-price"), VP::text);
+            row(totals_,
+                l10n::tr(QStringLiteral("o.new.markupPct"), {{QStringLiteral("pct"), fmtPct(t.pct)}}),
+                QStringLiteral("+") + NewOrderViewState::money(t.profit), QStringLiteral("order-markup"),
+                VP::success);
+        }
+        totals_->addWidget(
+            VP::plainLabel(l10n::tr(QStringLiteral("o.new.totalPrice")), 12, QFont::DemiBold, VP::muted));
+        auto* total = VP::plainLabel(NewOrderViewState::money(t.total), 24, QFont::Bold, VP::text);
+        total->setObjectName(QStringLiteral("order-price-total"));
+        totals_->addWidget(total);
+        auto* per =
+            VP::plainLabel(l10n::tr(QStringLiteral("o.new.perPiece"),
+                                    {{QStringLiteral("v"), NewOrderViewState::groupedNumber(t.perPiece)}}),
+                           12, QFont::Normal, VP::muted);
+        per->setObjectName(QStringLiteral("order-per-piece"));
+        totals_->addWidget(per);
+        const double sliderValue = std::clamp(t.pct, 0.0, 100.0);
+        if (!profitSlider_->isSliderDown())
+            profitSlider_->setValue(int(std::lround(sliderValue * 100)));
+        profitSliderLabel_->setText(fmtPct(sliderValue) + QStringLiteral("%"));
+    }
+    profitRow_->setVisible(priced);
     rebuildExtras();
+    extrasBlock_->setVisible(priced || state_->priceInputsReady() || !state_->extraRows().isEmpty());
 }
 
 void NewOrderView::rebuildExtras() {
@@ -891,7 +1071,6 @@ void NewOrderView::rebuildExtras() {
         row->addWidget(del);
         extrasList_->addWidget(rowBox);
     }
-    extrasBlock_->setVisible(state_->priceInputsReady() || !rows.isEmpty());
 }
 
 void NewOrderView::addExtraDialog() {

@@ -14,7 +14,9 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QProgressBar;
 class QScrollArea;
+class QSlider;
 class QStackedWidget;
 class QTimer;
 class QVBoxLayout;
@@ -105,8 +107,17 @@ private:
     QVBoxLayout* finishingList_ = nullptr;
 
     // Summary.
+    QLabel* summaryTitle_ = nullptr;
+    QLabel* lockedCaption_ = nullptr;
+    QLabel* netLine_ = nullptr;
+    QLabel* approxNote_ = nullptr;
+    QProgressBar* priceBusy_ = nullptr;
     QLabel* priceState_ = nullptr;
-    QLabel* priceTotal_ = nullptr;
+    QVBoxLayout* breakdown_ = nullptr;
+    QVBoxLayout* totals_ = nullptr;
+    QWidget* profitRow_ = nullptr;
+    QSlider* profitSlider_ = nullptr;
+    QLabel* profitSliderLabel_ = nullptr;
     QLabel* summaryLine_ = nullptr;
     QVBoxLayout* lockedDims_ = nullptr;
     QWidget* lockedDimsHost_ = nullptr;

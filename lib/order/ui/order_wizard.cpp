@@ -11,7 +11,9 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTimer>
@@ -67,6 +69,17 @@ OrderWizard::OrderWizard(std::optional<QString> initialModuleCode, std::function
     connect(state_, &OrderWizardState::toast, this, [this](const QString& text, bool error) {
         Toast::show(this, text, error ? ToastType::error : ToastType::info);
     });
+    connect(state_, &OrderWizardState::orderCreated, this, [this] {
+        if (onOrderCreated_)
+            onOrderCreated_();
+    });
+    connect(state_, &OrderWizardState::retryConfirmationNeeded, this, [this] {
+        QPointer<OrderWizard> self(this);
+        const auto answer = QMessageBox::question(this, l10n::tr(QStringLiteral("o.wiz.orderUnknownTitle")),
+                                                  l10n::tr(QStringLiteral("o.wiz.orderUnknownAsk")));
+        if (self && answer == QMessageBox::Yes)
+            state_->submit(true);
+    });
     state_->start();
     refresh();
 }
@@ -115,6 +128,7 @@ QWidget* OrderWizard::buildFooter() {
     submitButton_->setObjectName(QStringLiteral("wiz-submit"));
     submitButton_->setIcon(orderIcon(OrderIcon::check, VP::white));
     submitButton_->setStyleSheet(buttonStyle(VP::success));
+    connect(submitButton_, &QPushButton::clicked, state_, [this] { state_->submit(); });
     row->addWidget(submitButton_);
     return footer;
 }
@@ -132,8 +146,9 @@ void OrderWizard::refresh() {
     nextButton_->setText(
         l10n::tr(step == 0 ? QStringLiteral("o.wiz.nextCalc") : QStringLiteral("o.wiz.nextConfirm")));
     submitButton_->setVisible(step == 2);
-    submitButton_->setText(l10n::tr(state_->hasOrder() ? QStringLiteral("o.wiz.reattachDesign")
-                                                       : QStringLiteral("o.wiz.confirmOrder")));
+    submitButton_->setText(l10n::tr(state_->attachDone() ? QStringLiteral("o.wiz.orderSaved")
+                                    : state_->hasOrder() ? QStringLiteral("o.wiz.reattachDesign")
+                                                         : QStringLiteral("o.wiz.confirmOrder")));
     const WizardConfirmation* confirmation = state_->confirmation();
     const bool ready = confirmation && confirmation->isReady() && !confirmation->confirmed();
     submitButton_->setEnabled(!state_->submitting() && ready);
