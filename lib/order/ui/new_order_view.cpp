@@ -948,7 +948,7 @@ void NewOrderView::refreshSummary() {
     else if (!busy && !priced)
         message = l10n::tr(QStringLiteral("o.new.enterParams"));
     priceState_->setText(message);
-    VP::setTextColor(priceState_, failed ? VP::error : VP::muted);
+    priceState_->setStyleSheet(QStringLiteral("color: %1;").arg((failed ? VP::error : VP::muted).name()));
     priceState_->setVisible(!message.isEmpty());
 
     clearLayout(breakdown_);
