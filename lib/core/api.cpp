@@ -1,6 +1,7 @@
 #include "core/api.h"
 
 #include "core/app_config.h"
+#include "core/build_info.h"
 #include "l10n/l10n.h"
 #include "platform/prefs.h"
 #include "platform/secret_store.h"
@@ -156,6 +157,11 @@ QCoro::Task<Api::Raw> Api::send(QString method, QString path, QMap<QString, QStr
         all.append({QStringLiteral("Authorization"), QStringLiteral("Bearer ") + *token_});
     all.append({QStringLiteral("Accept"), QStringLiteral("application/json")});
     all.append({QStringLiteral("X-App-Version"), AppConfig::appVersionHeader()});
+    // A fixed User-Agent naming the program, so that the account's session list recognises it.
+    all.append({QStringLiteral("User-Agent"),
+                QStringLiteral("%1/%2 (build %3)")
+                    .arg(QLatin1String(BuildInfo::programName), QLatin1String(BuildInfo::version))
+                    .arg(BuildInfo::build)});
     for (auto it = headers.cbegin(); it != headers.cend(); ++it) {
         all.erase(std::remove_if(
                       all.begin(), all.end(),

@@ -1,9 +1,15 @@
 #include "profile/ui/settings_view.h"
 
 #include "app/ui/shell_icons.h"
+#include "core/api.h"
+#include "core/build_info.h"
 #include "core/lock.h"
 #include "l10n/l10n.h"
+#include "profile/settings_api.h"
+#include "profile/settings_controller.h"
+#include "profile/ui/password_change_dialog.h"
 #include "profile/ui/pin_dialog.h"
+#include "profile/ui/sessions_card.h"
 #include "ui/lang_picker.h"
 #include "ui/theme.h"
 #include "ui/toast.h"
@@ -12,6 +18,7 @@
 #include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
@@ -180,7 +187,13 @@ SettingsView::SettingsView(Action onLock, Action onLogout, Action onExit, QWidge
     langRow->layout()->addWidget(picker);
     column->addWidget(card(l10n::tr(QStringLiteral("set.sec.language")), {langRow}));
 
-    // Security: the PIN and the lock.
+    // Security: the password, the PIN and the lock.
+    auto* passwordRow = makeRow(ShellIcon::key, VP::primary, l10n::tr(QStringLiteral("set.password")),
+                                nullptr, l10n::tr(QStringLiteral("set.password.sub")), nullptr);
+    auto* changePassword = outlinedButton(l10n::tr(QStringLiteral("set.pw.title")), passwordRow);
+    changePassword->setObjectName(QStringLiteral("change-password"));
+    passwordRow->layout()->addWidget(changePassword);
+    connect(changePassword, &QPushButton::clicked, this, &SettingsView::changePassword);
     auto* pinRow = makeRow(ShellIcon::key, VP::primary, l10n::tr(QStringLiteral("set.pin.title")), &pinState_,
                            {}, nullptr);
     pinState_->setObjectName(QStringLiteral("set-pin-state"));
@@ -213,7 +226,14 @@ SettingsView::SettingsView(Action onLock, Action onLogout, Action onExit, QWidge
         if (onLock_)
             onLock_();
     });
-    column->addWidget(card(l10n::tr(QStringLiteral("set.sec.security")), {pinRow, lockRow}));
+    column->addWidget(card(l10n::tr(QStringLiteral("set.sec.security")), {passwordRow, pinRow, lockRow}));
+
+    // The devices signed in to the account.
+    api_ = std::make_shared<HttpSettingsApi>(Api::instance());
+    controller_ = new SettingsController(api_, this);
+    column->addWidget(new SessionsCard(
+        controller_, [this](const UserSession& s) { revokeSession(s); }, [this] { revokeOthers(); }, holder));
+    controller_->loadSessions();
 
     // Session.
     auto* logout = new ActionRow(ShellIcon::logout, VP::primary, l10n::tr(QStringLiteral("set.logout")),
@@ -230,7 +250,13 @@ SettingsView::SettingsView(Action onLock, Action onLogout, Action onExit, QWidge
         if (onExit_)
             onExit_();
     });
-    column->addWidget(card(l10n::tr(QStringLiteral("set.sec.session")), {logout, quit}));
+    auto* versionRow =
+        makeRow(ShellIcon::globe, VP::primary, l10n::tr(QStringLiteral("set.version")), nullptr,
+                l10n::tr(QStringLiteral("set.version.value"),
+                         {{QStringLiteral("v"), QLatin1String(BuildInfo::version)},
+                          {QStringLiteral("b"), BuildInfo::build}}),
+                nullptr);
+    column->addWidget(card(l10n::tr(QStringLiteral("set.sec.session")), {versionRow, logout, quit}));
     column->addStretch(1);
 
     scroll->setWidget(page);
@@ -260,4 +286,87 @@ void SettingsView::openPinDialog(int mode) {
                     l10n::tr(m == PinDialog::Mode::remove ? QStringLiteral("set.pin.removed")
                                                           : QStringLiteral("set.pin.saved")),
                     ToastType::success);
+}
+
+SettingsView::~SettingsView() {
+    if (controller_)
+        controller_->dispose();
+}
+
+void SettingsView::changePassword() {
+    QPointer<SettingsView> self(this);
+    const auto outcome = PasswordChangeDialog::show(*api_, this);
+    if (self && outcome == PasswordChangeDialog::Outcome::changed)
+        Toast::show(this, l10n::tr(QStringLiteral("set.pw.changed")), ToastType::success);
+}
+
+bool SettingsView::confirm(const QString& title, const QString& text, const QString& ok) {
+    QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::NoButton, this);
+    box.setTextFormat(Qt::PlainText);
+    box.addButton(l10n::tr(QStringLiteral("c.cancel")), QMessageBox::RejectRole);
+    QPushButton* yes = box.addButton(ok, QMessageBox::AcceptRole);
+    yes->setObjectName(QStringLiteral("confirm-ok"));
+    yes->setStyleSheet(
+        QStringLiteral("QPushButton { color: white; background: #DC2626; border: none; border-radius: 10px;"
+                       " padding: 8px 16px; font-weight: 700; }"));
+    box.exec();
+    return box.clickedButton() == yes;
+}
+
+void SettingsView::revokeSession(const UserSession& session) {
+    QPointer<SettingsView> self(this);
+    QString text =
+        l10n::tr(QStringLiteral("set.sess.endText"),
+                 {{QStringLiteral("device"), describeDevice(session.device, session.userAgent).label}});
+    if (!controller_->currentSessionKnown())
+        text += QLatin1Char('\n') + l10n::tr(QStringLiteral("set.sess.selfWarn"));
+    if (!confirm(l10n::tr(QStringLiteral("set.sess.endTitle")), text,
+                 l10n::tr(QStringLiteral("set.sess.revoke"))) ||
+        !self)
+        return;
+    [](QPointer<SettingsView> self, UserSession session) -> QCoro::Task<> {
+        std::optional<QString> failure;
+        try {
+            failure = co_await self->controller_->revokeSession(session);
+        } catch (...) {
+            co_return;
+        }
+        if (!self)
+            co_return;
+        if (failure)
+            Toast::show(self, *failure, ToastType::error);
+        else
+            Toast::show(self, l10n::tr(QStringLiteral("set.sess.revoked")), ToastType::success);
+    }(self, session);
+}
+
+void SettingsView::revokeOthers() {
+    QPointer<SettingsView> self(this);
+    qint64 others = 0;
+    if (controller_->sessions())
+        for (const UserSession& s : *controller_->sessions())
+            others += s.current ? 0 : 1;
+    if (others == 0)
+        return;
+    if (!confirm(l10n::tr(QStringLiteral("set.sess.othersTitle")),
+                 l10n::trp(QStringLiteral("set.sess.othersText"), {{QStringLiteral("n"), others}}),
+                 l10n::tr(QStringLiteral("set.sess.othersOk"))) ||
+        !self)
+        return;
+    [](QPointer<SettingsView> self) -> QCoro::Task<> {
+        int failed = 0;
+        try {
+            failed = co_await self->controller_->revokeOthers();
+        } catch (...) {
+            co_return;
+        }
+        if (!self)
+            co_return;
+        if (failed == 0)
+            Toast::show(self, l10n::tr(QStringLiteral("set.sess.othersDone")), ToastType::success);
+        else
+            Toast::show(self,
+                        l10n::trp(QStringLiteral("set.sess.othersFailed"), {{QStringLiteral("n"), failed}}),
+                        ToastType::error);
+    }(self);
 }

@@ -3,7 +3,11 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
+class HttpSettingsApi;
+class SettingsController;
+struct UserSession;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
@@ -15,6 +19,9 @@ public:
     using Action = std::function<void()>;
 
     SettingsView(Action onLock, Action onLogout, Action onExit, QWidget* parent = nullptr);
+    ~SettingsView() override;
+
+    SettingsController* controller() const { return controller_; }
 
     const Action& onLock() const { return onLock_; }
     const Action& onLogout() const { return onLogout_; }
@@ -25,7 +32,13 @@ public:
 
 private:
     void openPinDialog(int mode);
+    void changePassword();
+    void revokeSession(const UserSession& session);
+    void revokeOthers();
+    bool confirm(const QString& title, const QString& text, const QString& ok);
 
+    std::shared_ptr<HttpSettingsApi> api_;
+    SettingsController* controller_ = nullptr;
     Action onLock_;
     Action onLogout_;
     Action onExit_;
