@@ -233,10 +233,11 @@ private Q_SLOTS:
         server().on("GET", "/v1/other", FakeResponse::error(401, "X", "x"));
         server().on("POST", path, FakeResponse::data(QJsonValue()).after(200));
         bool changed = false;
-        auto change = [&]() -> QCoro::Task<> {
+        auto body = [&]() -> QCoro::Task<> { // kept alive: the coroutine reads its captures
             co_await api.changePassword("old", "new12345", true);
             changed = true;
-        }();
+        };
+        auto change = body();
         expectApiError(Api::instance().request("GET", "/v1/other"));
         QCOMPARE(signedOut, 2);
         QTRY_VERIFY(changed);

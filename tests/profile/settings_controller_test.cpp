@@ -200,10 +200,11 @@ private Q_SLOTS:
         c->edit("address", "B");
         server().on("PUT", kProfile, FakeResponse::data(obj(R"({"address":"B"})")).after(150));
         bool firstDone = false;
-        auto first = [&]() -> QCoro::Task<> {
+        auto body = [&]() -> QCoro::Task<> { // kept alive: the coroutine reads its captures
             co_await c->save(ProfileSection::contact);
             firstDone = true;
-        }();
+        };
+        auto first = body();
         QVERIFY(c->isSaving(ProfileSection::contact));
         const SaveResult second = awaitTask(c->save(ProfileSection::contact));
         QCOMPARE(second.status, SaveStatus::nothingToSave);
