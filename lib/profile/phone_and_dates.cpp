@@ -6,7 +6,7 @@
 
 namespace {
 
-QString digitsOf(const QString& text) {
+QString digitsOfPd(const QString& text) {
     QString out;
     for (const QChar c : text)
         if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
@@ -14,7 +14,7 @@ QString digitsOf(const QString& text) {
     return out;
 }
 
-std::optional<QDate> realDate(int y, int m, int d) {
+std::optional<QDate> realDatePd(int y, int m, int d) {
     if (m < 1 || m > 12 || d < 1 || d > 31)
         return std::nullopt;
     const QDate date(y, m, d);
@@ -29,7 +29,7 @@ namespace UzPhoneFormatter {
 
 QString localDigits(const QString& text) {
     const QString trimmed = text.trimmed();
-    QString digits = digitsOf(text);
+    QString digits = digitsOfPd(text);
     if (trimmed.startsWith(QLatin1String("+998")) ||
         (digits.size() >= 10 && digits.startsWith(QLatin1String("998"))))
         digits = digits.mid(3);
@@ -64,7 +64,7 @@ QString reformat(const QString& previous, const QString& typed) {
 
 QString normalizePhone(const QString& text) {
     const QString trimmed = text.trimmed();
-    const QString digits = digitsOf(trimmed);
+    const QString digits = digitsOfPd(trimmed);
     if (digits.size() == 9)
         return QStringLiteral("+998") + digits;
     if (digits.size() == 12 && digits.startsWith(QLatin1String("998")))
@@ -83,7 +83,7 @@ std::optional<QDate> parseWireDate(const std::optional<QString>& text) {
     const auto m = re.match(text->trimmed());
     if (!m.hasMatch())
         return std::nullopt;
-    return realDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    return realDatePd(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
 }
 
 QString wireToDisplayDate(const std::optional<QString>& text) {
@@ -102,7 +102,7 @@ QString displayToWireDate(const QString& text) {
     const auto m = re.match(t);
     if (!m.hasMatch())
         return t;
-    if (!realDate(m.captured(3).toInt(), m.captured(2).toInt(), m.captured(1).toInt()))
+    if (!realDatePd(m.captured(3).toInt(), m.captured(2).toInt(), m.captured(1).toInt()))
         return t;
     return m.captured(3) + QLatin1Char('-') + m.captured(2) + QLatin1Char('-') + m.captured(1);
 }

@@ -8,17 +8,17 @@
 
 namespace {
 
-QString tr(const char* key) {
+QString trPv(const char* key) {
     return l10n::tr(QLatin1String(key));
 }
 
-const QRegularExpression& personNameRe() {
+const QRegularExpression& personNameRePv() {
     static const QRegularExpression re(QStringLiteral("^(?=(?:.*?[\\p{L}]){2})[\\p{L}\\p{M}ʻʼ'‘’`\\-. ]+$"),
                                        QRegularExpression::UseUnicodePropertiesOption);
     return re;
 }
 
-const QRegularExpression& emailRe() {
+const QRegularExpression& emailRePv() {
     static const QRegularExpression re(
         QStringLiteral("^[A-Za-z0-9.!#$%&'*+/"
                        "=?^_`{|}~-]+@[A-Za-z0-9](?:[A-Za-z0-9-]{0,61}[A-Za-z0-9])?(?:\\.[A-Za-z0-9](?:[A-Za-"
@@ -26,11 +26,11 @@ const QRegularExpression& emailRe() {
     return re;
 }
 
-bool matches(const QRegularExpression& re, const QString& text) {
+bool matchesPv(const QRegularExpression& re, const QString& text) {
     return re.match(text).hasMatch();
 }
 
-bool search(const char* pattern, const QString& text) {
+bool searchPv(const char* pattern, const QString& text) {
     return QRegularExpression(QLatin1String(pattern)).match(text).hasMatch();
 }
 
@@ -38,85 +38,85 @@ bool search(const char* pattern, const QString& text) {
 
 namespace ProfileMsg {
 QString lastNameReq() {
-    return tr("pv.lastNameReq");
+    return trPv("pv.lastNameReq");
 }
 QString lastNameBad() {
-    return tr("pv.lastNameBad");
+    return trPv("pv.lastNameBad");
 }
 QString firstNameReq() {
-    return tr("pv.firstNameReq");
+    return trPv("pv.firstNameReq");
 }
 QString firstNameBad() {
-    return tr("pv.firstNameBad");
+    return trPv("pv.firstNameBad");
 }
 QString patronymicBad() {
-    return tr("pv.patronymicBad");
+    return trPv("pv.patronymicBad");
 }
 QString dateBad() {
-    return tr("pv.dateBad");
+    return trPv("pv.dateBad");
 }
 QString birthBad() {
-    return tr("pv.dateBad");
+    return trPv("pv.dateBad");
 }
 QString birthRange() {
-    return tr("pv.birthRange");
+    return trPv("pv.birthRange");
 }
 QString genderBad() {
-    return tr("pv.genderBad");
+    return trPv("pv.genderBad");
 }
 QString emailBad() {
-    return tr("pv.emailBad");
+    return trPv("pv.emailBad");
 }
 QString emailLong() {
-    return tr("pv.emailLong");
+    return trPv("pv.emailLong");
 }
 QString addressLong() {
-    return tr("pv.addressLong");
+    return trPv("pv.addressLong");
 }
 QString seriesBad() {
-    return tr("pv.seriesBad");
+    return trPv("pv.seriesBad");
 }
 QString seriesReq() {
-    return tr("pv.seriesReq");
+    return trPv("pv.seriesReq");
 }
 QString numberBad() {
-    return tr("pv.numberBad");
+    return trPv("pv.numberBad");
 }
 QString numberReq() {
-    return tr("pv.numberReq");
+    return trPv("pv.numberReq");
 }
 QString pinflBad() {
-    return tr("pv.pinflBad");
+    return trPv("pv.pinflBad");
 }
 QString issuedByLong() {
-    return tr("pv.issuedByLong");
+    return trPv("pv.issuedByLong");
 }
 QString issuedFuture() {
-    return tr("pv.issuedFuture");
+    return trPv("pv.issuedFuture");
 }
 QString expiresBeforeIssued() {
-    return tr("pv.expiresBeforeIssued");
+    return trPv("pv.expiresBeforeIssued");
 }
 QString phoneBad() {
-    return tr("pv.phoneBad");
+    return trPv("pv.phoneBad");
 }
 QString phoneSame() {
-    return tr("pv.phoneSame");
+    return trPv("pv.phoneSame");
 }
 QString codeBad() {
-    return tr("pv.codeBad");
+    return trPv("pv.codeBad");
 }
 QString pwCurrentReq() {
-    return tr("pv.pwCurrentReq");
+    return trPv("pv.pwCurrentReq");
 }
 QString pwWeak() {
-    return tr("pv.pwWeak");
+    return trPv("pv.pwWeak");
 }
 QString pwSame() {
-    return tr("pv.pwSame");
+    return trPv("pv.pwSame");
 }
 QString pwMismatch() {
-    return tr("pv.pwMismatch");
+    return trPv("pv.pwMismatch");
 }
 } // namespace ProfileMsg
 
@@ -136,7 +136,7 @@ QMap<QString, QString> validateProfile(const QJsonObject& values, const QDate& t
                 errors.insert(QLatin1String(key), required());
             return;
         }
-        if (v.size() < 2 || v.size() > 80 || !matches(personNameRe(), v))
+        if (v.size() < 2 || v.size() > 80 || !matchesPv(personNameRePv(), v))
             errors.insert(QLatin1String(key), bad());
     };
     name("last_name", &ProfileMsg::lastNameBad, &ProfileMsg::lastNameReq);
@@ -159,7 +159,7 @@ QMap<QString, QString> validateProfile(const QJsonObject& values, const QDate& t
         const QString e = value("email");
         if (e.size() > 150)
             errors.insert(QStringLiteral("email"), ProfileMsg::emailLong());
-        else if (!matches(emailRe(), e))
+        else if (!matchesPv(emailRePv(), e))
             errors.insert(QStringLiteral("email"), ProfileMsg::emailBad());
     }
     if (has("address") && value("address").size() > 255)
@@ -169,9 +169,9 @@ QMap<QString, QString> validateProfile(const QJsonObject& values, const QDate& t
     const QString n = value("passport_number");
     static const QRegularExpression seriesRe(QStringLiteral("^[A-Z]{2}$"));
     static const QRegularExpression numberRe(QStringLiteral("^\\d{7}$"));
-    if (has("passport_series") && !s.isEmpty() && !matches(seriesRe, s))
+    if (has("passport_series") && !s.isEmpty() && !matchesPv(seriesRe, s))
         errors.insert(QStringLiteral("passport_series"), ProfileMsg::seriesBad());
-    if (has("passport_number") && !n.isEmpty() && !matches(numberRe, n))
+    if (has("passport_number") && !n.isEmpty() && !matchesPv(numberRe, n))
         errors.insert(QStringLiteral("passport_number"), ProfileMsg::numberBad());
     if (has("passport_series") && has("passport_number")) {
         if (s.isEmpty() && !n.isEmpty())
@@ -180,7 +180,7 @@ QMap<QString, QString> validateProfile(const QJsonObject& values, const QDate& t
             errors.insert(QStringLiteral("passport_number"), ProfileMsg::numberReq());
     }
     static const QRegularExpression pinflRe(QStringLiteral("^\\d{14}$"));
-    if (has("pinfl") && !value("pinfl").isEmpty() && !matches(pinflRe, value("pinfl")))
+    if (has("pinfl") && !value("pinfl").isEmpty() && !matchesPv(pinflRe, value("pinfl")))
         errors.insert(QStringLiteral("pinfl"), ProfileMsg::pinflBad());
     if (has("passport_issued_by") && value("passport_issued_by").size() > 150)
         errors.insert(QStringLiteral("passport_issued_by"), ProfileMsg::issuedByLong());
@@ -203,7 +203,7 @@ QMap<QString, QString> validateProfile(const QJsonObject& values, const QDate& t
 }
 
 bool passwordMeetsPolicy(const QString& p) {
-    return p.size() >= 8 && search("[A-Za-z]", p) && search("\\d", p);
+    return p.size() >= 8 && searchPv("[A-Za-z]", p) && searchPv("\\d", p);
 }
 
 int passwordStrength(const QString& p) {
@@ -214,9 +214,9 @@ int passwordStrength(const QString& p) {
         ++score;
     if (p.size() >= 12)
         ++score;
-    if (search("[A-Za-z]", p) && search("\\d", p))
+    if (searchPv("[A-Za-z]", p) && searchPv("\\d", p))
         ++score;
-    if ((search("[a-z]", p) && search("[A-Z]", p)) || search("[^A-Za-z0-9]", p))
+    if ((searchPv("[a-z]", p) && searchPv("[A-Z]", p)) || searchPv("[^A-Za-z0-9]", p))
         ++score;
     return passwordMeetsPolicy(p) ? std::min(score, 4) : std::min(score, 1);
 }
@@ -239,7 +239,7 @@ std::optional<QString> pinflHint(const QString& birthDate, const std::optional<Q
                                  const QString& pinfl) {
     const QString p = pinfl.trimmed();
     static const QRegularExpression re(QStringLiteral("^[1-6]\\d{13}$"));
-    if (!matches(re, p))
+    if (!matchesPv(re, p))
         return std::nullopt;
     const bool odd = (p[0].digitValue() % 2) == 1;
     const bool genderDisagrees = gender &&
@@ -251,10 +251,10 @@ std::optional<QString> pinflHint(const QString& birthDate, const std::optional<Q
                                      .arg(d->month(), 2, 10, QLatin1Char('0'))
                                      .arg(d->year() % 100, 2, 10, QLatin1Char('0'));
         if (p.mid(1, 6) != expected)
-            return tr("pv.pinflMismatch");
+            return trPv("pv.pinflMismatch");
     }
     if (genderDisagrees)
-        return tr("pv.pinflMismatch");
+        return trPv("pv.pinflMismatch");
     return std::nullopt;
 }
 
@@ -263,7 +263,7 @@ std::optional<QString> passportExpiryWarning(const std::optional<QString>& expir
     if (!d)
         return std::nullopt;
     if (*d < today)
-        return tr("pv.passportExpired");
+        return trPv("pv.passportExpired");
     const qint64 days = today.daysTo(*d);
     if (days <= 90)
         return l10n::trp(QStringLiteral("pv.passportSoon"), {{QStringLiteral("n"), days}});

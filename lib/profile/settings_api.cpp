@@ -12,10 +12,10 @@
 
 namespace {
 
-const QString kDot = QStringLiteral(" · ");
+const QString kDotSet = QStringLiteral(" · ");
 
 // A number's whole part, else the text form parsed as a whole number.
-std::optional<qint64> wholeNumber(const QJsonValue& v) {
+std::optional<qint64> wholeNumberSet(const QJsonValue& v) {
     if (v.isDouble()) {
         const double d = v.toDouble();
         if (!std::isfinite(d))
@@ -29,11 +29,11 @@ std::optional<qint64> wholeNumber(const QJsonValue& v) {
     return n;
 }
 
-bool trueOrOne(const QJsonValue& v) {
+bool trueOrOneSet(const QJsonValue& v) {
     return (v.isBool() && v.toBool()) || (v.isDouble() && v.toDouble() == 1.0);
 }
 
-QJsonObject asObject(const QJsonValue& v) {
+QJsonObject asObjectSet(const QJsonValue& v) {
     if (!v.isObject())
         throw ApiException(QStringLiteral("BAD_RESPONSE"), l10n::tr(QStringLiteral("set.badResponse")));
     return v.toObject();
@@ -56,7 +56,7 @@ std::optional<QString> MyProfile::date(const char* key) const {
 }
 
 std::optional<qint64> MyProfile::id() const {
-    return wholeNumber(json_.value(QLatin1String("id")));
+    return wholeNumberSet(json_.value(QLatin1String("id")));
 }
 
 std::optional<QString> MyProfile::gender() const {
@@ -182,21 +182,21 @@ QList<UserSession> UserSession::listFromJson(const QJsonValue& value) {
     int flagged = 0;
     for (const QJsonObject& r : maps) {
         anyCurrentKey = anyCurrentKey || r.contains(QLatin1String("current"));
-        if (trueOrOne(r.value(QLatin1String("is_current"))))
+        if (trueOrOneSet(r.value(QLatin1String("is_current"))))
             ++flagged;
     }
     QList<UserSession> out;
     for (const QJsonObject& r : maps) {
         UserSession s;
-        s.id = wholeNumber(r.value(QLatin1String("id"))).value_or(0);
+        s.id = wholeNumberSet(r.value(QLatin1String("id"))).value_or(0);
         s.device = toStr(r.value(QLatin1String("device")));
         s.ip = toStr(r.value(QLatin1String("ip")));
         s.userAgent = toStr(r.value(QLatin1String("user_agent")));
         s.startedAt = parseTime(r.value(QLatin1String("started_at")));
         if (anyCurrentKey)
-            s.current = trueOrOne(r.value(QLatin1String("current")));
+            s.current = trueOrOneSet(r.value(QLatin1String("current")));
         else if (flagged == 1)
-            s.current = trueOrOne(r.value(QLatin1String("is_current")));
+            s.current = trueOrOneSet(r.value(QLatin1String("is_current")));
         out << s;
     }
     return out;
@@ -221,7 +221,7 @@ DeviceLabel describeDevice(const std::optional<QString>& device, const std::opti
         os = QStringLiteral("macOS");
     else if (has("Linux|X11"))
         os = QStringLiteral("Linux");
-    auto withOs = [&os](const QString& label) { return os.isEmpty() ? label : label + kDot + os; };
+    auto withOs = [&os](const QString& label) { return os.isEmpty() ? label : label + kDotSet + os; };
 
     // This program's own REST client names itself first in its User-Agent ("korvanta/1.4.50 …").
     if (ua.startsWith(QLatin1String(BuildInfo::programName) + QLatin1Char('/')))
@@ -250,7 +250,7 @@ DeviceLabel describeDevice(const std::optional<QString>& device, const std::opti
     if (!dev.isEmpty() && dev != QLatin1String("web"))
         return {device->trimmed(), DeviceKind::unknown};
     if (!os.isEmpty())
-        return {l10n::tr(QStringLiteral("set.dev.web")) + kDot + os, DeviceKind::browser};
+        return {l10n::tr(QStringLiteral("set.dev.web")) + kDotSet + os, DeviceKind::browser};
     return {l10n::tr(QStringLiteral("set.dev.browser")), DeviceKind::browser};
 }
 
@@ -273,7 +273,7 @@ HttpSettingsApi::HttpSettingsApi(Api& api) : api_(&api) {}
 QCoro::Task<MyProfile> HttpSettingsApi::getProfile() {
     Api* api = api_;
     const QJsonValue v = co_await api->request(QStringLiteral("GET"), QStringLiteral("/v1/me/profile"));
-    co_return MyProfile(asObject(v));
+    co_return MyProfile(asObjectSet(v));
 }
 
 QCoro::Task<QJsonObject> HttpSettingsApi::updateProfile(QJsonObject patch) {
@@ -283,7 +283,7 @@ QCoro::Task<QJsonObject> HttpSettingsApi::updateProfile(QJsonObject patch) {
     o.readServerErrors = true;
     const QJsonValue v =
         co_await api->request(QStringLiteral("PUT"), QStringLiteral("/v1/me/profile"), std::move(o));
-    co_return asObject(v);
+    co_return asObjectSet(v);
 }
 
 QCoro::Task<> HttpSettingsApi::cancelPendingProfile() {

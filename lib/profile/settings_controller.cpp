@@ -12,11 +12,11 @@
 
 namespace {
 
-QString txt(const char* key) {
+QString txtCtl(const char* key) {
     return l10n::tr(QLatin1String(key));
 }
 
-const QStringList& allKeys() {
+const QStringList& allKeysCtl() {
     static const QStringList keys = [] {
         QStringList k;
         for (auto s : {ProfileSection::personal, ProfileSection::contact, ProfileSection::passport})
@@ -27,7 +27,7 @@ const QStringList& allKeys() {
 }
 
 // The name of a passport key inside the server's nested "passport" object.
-QString nestedPassportName(const QString& key) {
+QString nestedPassportNameCtl(const QString& key) {
     if (key == QLatin1String("passport_series"))
         return QStringLiteral("series");
     if (key == QLatin1String("passport_number"))
@@ -209,7 +209,7 @@ QJsonObject SettingsController::patchFor(ProfileSection section) const {
 }
 
 void SettingsController::applyProfile(const MyProfile& p, const std::optional<QStringList>& only) {
-    const QStringList keys = only.value_or(allKeys());
+    const QStringList keys = only.value_or(allKeysCtl());
     for (const QString& key : keys) {
         const QString w = serverWire(p, key);
         serverValues_.insert(key, w);
@@ -255,7 +255,7 @@ QCoro::Task<> SettingsController::load() {
     } catch (const ApiException& e) {
         failure = e.message();
     } catch (...) {
-        failure = txt("set.loadFailed");
+        failure = txtCtl("set.loadFailed");
     }
     if (!self)
         co_return;
@@ -300,7 +300,7 @@ QCoro::Task<> SettingsController::loadSessions() {
     } catch (const ApiException& e) {
         failure = e.message();
     } catch (...) {
-        failure = txt("set.sessions.loadFailed");
+        failure = txtCtl("set.sessions.loadFailed");
     }
     if (!self)
         co_return;
@@ -319,18 +319,18 @@ QList<QPair<QString, bool>> SettingsController::completeness() const {
     const PassportInfo pass = p.passport();
     auto filled = [](const std::optional<QString>& v) { return v && !v->isEmpty(); };
     return {
-        {txt("set.f.lastName"), filled(p.lastName())},
-        {txt("set.f.firstName"), filled(p.firstName())},
-        {txt("set.f.patronymic"), filled(p.patronymic())},
-        {txt("set.f.birthDate"), filled(p.birthDate())},
-        {txt("set.f.gender"), p.gender().has_value()},
-        {txt("set.f.phone"), filled(p.phone())},
-        {txt("set.f.email"), filled(p.email())},
-        {txt("set.c.address"), filled(p.address())},
-        {txt("set.passport"), filled(pass.series) && filled(pass.number)},
-        {txt("set.f.pinfl"), filled(pass.pinfl)},
-        {txt("set.c.passportDates"), filled(pass.issuedAt) && filled(pass.expiresAt)},
-        {txt("set.c.photo"), p.hasAvatar()},
+        {txtCtl("set.f.lastName"), filled(p.lastName())},
+        {txtCtl("set.f.firstName"), filled(p.firstName())},
+        {txtCtl("set.f.patronymic"), filled(p.patronymic())},
+        {txtCtl("set.f.birthDate"), filled(p.birthDate())},
+        {txtCtl("set.f.gender"), p.gender().has_value()},
+        {txtCtl("set.f.phone"), filled(p.phone())},
+        {txtCtl("set.f.email"), filled(p.email())},
+        {txtCtl("set.c.address"), filled(p.address())},
+        {txtCtl("set.passport"), filled(pass.series) && filled(pass.number)},
+        {txtCtl("set.f.pinfl"), filled(pass.pinfl)},
+        {txtCtl("set.c.passportDates"), filled(pass.issuedAt) && filled(pass.expiresAt)},
+        {txtCtl("set.c.photo"), p.hasAvatar()},
     };
 }
 
@@ -397,15 +397,15 @@ QString SettingsController::fieldKey(const QString& f) {
 
 QCoro::Task<SaveResult> SettingsController::save(ProfileSection section) {
     if (locked())
-        co_return SaveResult{SaveStatus::locked, txt("set.locked")};
+        co_return SaveResult{SaveStatus::locked, txtCtl("set.locked")};
     const int id = static_cast<int>(section);
     if (savingSections_.contains(id))
         co_return SaveResult{SaveStatus::nothingToSave, std::nullopt};
     if (!validateSection(section))
-        co_return SaveResult{SaveStatus::invalid, txt("set.fixFields")};
+        co_return SaveResult{SaveStatus::invalid, txtCtl("set.fixFields")};
     const QJsonObject patch = patchFor(section);
     if (patch.isEmpty())
-        co_return SaveResult{SaveStatus::nothingToSave, txt("set.noChanges")};
+        co_return SaveResult{SaveStatus::nothingToSave, txtCtl("set.noChanges")};
 
     QPointer<SettingsController> self(this);
     std::shared_ptr<HttpSettingsApi> api = api_;
@@ -440,20 +440,20 @@ QCoro::Task<SaveResult> SettingsController::save(ProfileSection section) {
             const QStringList& keys = sectionKeys(section);
             for (auto it = e.fields()->begin(); it != e.fields()->end(); ++it) {
                 const QString key = fieldKey(it.key());
-                const QString message = it.value().isEmpty() ? txt("set.badValue") : it.value().first();
+                const QString message = it.value().isEmpty() ? txtCtl("set.badValue") : it.value().first();
                 if (keys.contains(key))
                     fieldErrors_.insert(key, message);
                 else
                     collected << message;
             }
             co_return SaveResult{SaveStatus::invalid, collected.isEmpty()
-                                                          ? txt("set.fixFields")
+                                                          ? txtCtl("set.fixFields")
                                                           : collected.join(QLatin1Char('\n'))};
         }
         co_return SaveResult{SaveStatus::failed, e.message()};
     }
     if (!self)
-        co_return SaveResult{SaveStatus::saved, txt("set.saved")};
+        co_return SaveResult{SaveStatus::saved, txtCtl("set.saved")};
 
     const std::optional<MyProfile> previous = profile_;
     const QJsonValue pending = answer.value(QLatin1String("pending"));
@@ -465,14 +465,14 @@ QCoro::Task<SaveResult> SettingsController::save(ProfileSection section) {
         } else {
             profile_ = MyProfile(answer);
         }
-        co_return SaveResult{SaveStatus::pending, txt("set.pendingSent")};
+        co_return SaveResult{SaveStatus::pending, txtCtl("set.pendingSent")};
     }
     profile_ = previous ? previous->merge(answer) : MyProfile(answer);
     const QJsonValue nested = answer.value(QLatin1String("passport"));
     for (auto it = patch.begin(); it != patch.end(); ++it) {
         const QString& key = it.key();
         QString w = serverWire(*profile_, key);
-        const QString nestedName = nestedPassportName(key);
+        const QString nestedName = nestedPassportNameCtl(key);
         const bool answered = answer.contains(key) || (!nestedName.isEmpty() && nested.isObject() &&
                                                        nested.toObject().contains(nestedName));
         if (w.isEmpty() && !answered)
@@ -485,7 +485,7 @@ QCoro::Task<SaveResult> SettingsController::save(ProfileSection section) {
         derivedFields_.remove(key);
     }
     co_await syncAuthUser();
-    co_return SaveResult{SaveStatus::saved, txt("set.saved")};
+    co_return SaveResult{SaveStatus::saved, txtCtl("set.saved")};
 }
 
 void SettingsController::markLocked() {
@@ -514,7 +514,7 @@ QCoro::Task<bool> SettingsController::cancelPending() {
 
 QCoro::Task<std::optional<QString>> SettingsController::uploadAvatar(QByteArray bytes) {
     if (locked())
-        co_return txt("set.locked");
+        co_return txtCtl("set.locked");
     QPointer<SettingsController> self(this);
     std::shared_ptr<HttpSettingsApi> api = api_;
     uploadingAvatar_ = true;

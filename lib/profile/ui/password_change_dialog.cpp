@@ -20,14 +20,14 @@
 
 namespace {
 
-QString txt(const char* key) {
+QString txtPw(const char* key) {
     return l10n::tr(QLatin1String(key));
 }
 
-const QColor kDark(0x1A, 0x22, 0x33);
-const QColor kGrey(0x8A, 0x94, 0xA6);
+const QColor kDarkPw(0x1A, 0x22, 0x33);
+const QColor kGreyPw(0x8A, 0x94, 0xA6);
 
-QColor strengthColor(int score) {
+QColor strengthColorPw(int score) {
     if (score <= 1)
         return QColor(0xDC, 0x26, 0x26);
     if (score == 2)
@@ -42,7 +42,7 @@ QColor strengthColor(int score) {
 PasswordChangeDialog::PasswordChangeDialog(HttpSettingsApi& api, QWidget* parent)
     : QDialog(parent), api_(api) {
     setObjectName(QStringLiteral("password-dialog"));
-    setWindowTitle(txt("set.pw.title"));
+    setWindowTitle(txtPw("set.pw.title"));
     setModal(true);
     setMinimumWidth(420);
     setMaximumWidth(460);
@@ -53,11 +53,11 @@ PasswordChangeDialog::PasswordChangeDialog(HttpSettingsApi& api, QWidget* parent
     auto* icon = new QLabel;
     icon->setPixmap(profileIcon(ProfileIcon::key, VP::primary).pixmap(QSize(22, 22)));
     head->addWidget(icon);
-    head->addWidget(VP::plainLabel(txt("set.pw.title"), 18, QFont::Bold, kDark), 1);
+    head->addWidget(VP::plainLabel(txtPw("set.pw.title"), 18, QFont::Bold, kDarkPw), 1);
     v->addLayout(head);
 
-    v->addWidget(passwordField(QStringLiteral("current"), txt("set.pw.current"), {}));
-    v->addWidget(passwordField(QStringLiteral("next"), txt("set.pw.new"), txt("set.pw.policy")));
+    v->addWidget(passwordField(QStringLiteral("current"), txtPw("set.pw.current"), {}));
+    v->addWidget(passwordField(QStringLiteral("next"), txtPw("set.pw.new"), txtPw("set.pw.policy")));
     meter_ = new QWidget;
     auto* ml = new QHBoxLayout(meter_);
     ml->setContentsMargins(0, 0, 0, 0);
@@ -73,13 +73,13 @@ PasswordChangeDialog::PasswordChangeDialog(HttpSettingsApi& api, QWidget* parent
     strengthLabel_->setFont(VP::font(12, QFont::DemiBold));
     ml->addWidget(strengthLabel_);
     v->addWidget(meter_);
-    v->addWidget(passwordField(QStringLiteral("confirm"), txt("set.pw.confirm"), {}));
+    v->addWidget(passwordField(QStringLiteral("confirm"), txtPw("set.pw.confirm"), {}));
 
-    logoutOthers_ = new QCheckBox(txt("set.pw.logoutOthers"));
+    logoutOthers_ = new QCheckBox(txtPw("set.pw.logoutOthers"));
     logoutOthers_->setObjectName(QStringLiteral("pw-logout-others"));
     logoutOthers_->setChecked(true);
     v->addWidget(logoutOthers_);
-    auto* hint = VP::plainLabel(txt("set.pw.logoutOthersHint"), 12, QFont::Normal, kGrey);
+    auto* hint = VP::plainLabel(txtPw("set.pw.logoutOthersHint"), 12, QFont::Normal, kGreyPw);
     hint->setWordWrap(true);
     hint->setContentsMargins(26, 0, 0, 0);
     v->addWidget(hint);
@@ -94,11 +94,11 @@ PasswordChangeDialog::PasswordChangeDialog(HttpSettingsApi& api, QWidget* parent
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    cancel_ = new QPushButton(txt("c.cancel"));
+    cancel_ = new QPushButton(txtPw("c.cancel"));
     cancel_->setObjectName(QStringLiteral("pw-cancel"));
     connect(cancel_, &QPushButton::clicked, this, &PasswordChangeDialog::reject);
     buttons->addWidget(cancel_);
-    save_ = new BusyButton(txt("c.save"));
+    save_ = new BusyButton(txtPw("c.save"));
     save_->setObjectName(QStringLiteral("pw-submit"));
     save_->setIcon(lineIcon(LineIcon::check, Qt::white));
     VP::makeFilled(save_);
@@ -126,18 +126,18 @@ QWidget* PasswordChangeDialog::passwordField(const QString& name, const QString&
     auto* v = new QVBoxLayout(box);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(4);
-    v->addWidget(VP::plainLabel(label + QStringLiteral(" *"), 13, QFont::DemiBold, kDark));
+    v->addWidget(VP::plainLabel(label + QStringLiteral(" *"), 13, QFont::DemiBold, kDarkPw));
     auto* edit = new QLineEdit;
     edit->setObjectName(QStringLiteral("pw-") + name);
     edit->setEchoMode(QLineEdit::Password);
     edit->setMinimumHeight(40);
-    edit->addAction(lineIcon(LineIcon::padlock, kGrey), QLineEdit::LeadingPosition);
-    QAction* eye = edit->addAction(lineIcon(LineIcon::eye, kGrey), QLineEdit::TrailingPosition);
-    eye->setToolTip(txt("set.pw.show"));
+    edit->addAction(lineIcon(LineIcon::padlock, kGreyPw), QLineEdit::LeadingPosition);
+    QAction* eye = edit->addAction(lineIcon(LineIcon::eye, kGreyPw), QLineEdit::TrailingPosition);
+    eye->setToolTip(txtPw("set.pw.show"));
     connect(eye, &QAction::triggered, edit, [edit, eye] {
         const bool reveal = edit->echoMode() == QLineEdit::Password;
         edit->setEchoMode(reveal ? QLineEdit::Normal : QLineEdit::Password);
-        eye->setIcon(lineIcon(reveal ? LineIcon::eyeOff : LineIcon::eye, kGrey));
+        eye->setIcon(lineIcon(reveal ? LineIcon::eyeOff : LineIcon::eye, kGreyPw));
         eye->setToolTip(l10n::tr(reveal ? QStringLiteral("set.pw.hide") : QStringLiteral("set.pw.show")));
     });
     v->addWidget(edit);
@@ -147,7 +147,7 @@ QWidget* PasswordChangeDialog::passwordField(const QString& name, const QString&
     error->hide();
     v->addWidget(error);
     if (!helper.isEmpty())
-        v->addWidget(VP::plainLabel(helper, 12, QFont::Normal, kGrey));
+        v->addWidget(VP::plainLabel(helper, 12, QFont::Normal, kGreyPw));
     connect(edit, &QLineEdit::textEdited, this, [this, name] {
         if (QLabel* e = errorLabels_.value(name); e && e->isVisible()) {
             e->clear();
@@ -173,7 +173,7 @@ void PasswordChangeDialog::refreshStrength() {
     const QString next = fields_.value(QStringLiteral("next"))->text();
     meter_->setVisible(!next.isEmpty());
     const int score = passwordStrength(next);
-    const QColor color = strengthColor(score);
+    const QColor color = strengthColorPw(score);
     for (int i = 0; i < bars_.size(); ++i)
         bars_[i]->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;")
                                     .arg(i < score ? color.name() : QStringLiteral("#E5E8EE")));

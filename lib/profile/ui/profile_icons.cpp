@@ -7,7 +7,7 @@
 
 namespace {
 
-void drawPolyline(QPainter& p, std::initializer_list<QPointF> points) {
+void drawPolylineIco(QPainter& p, std::initializer_list<QPointF> points) {
     QPainterPath path;
     bool first = true;
     for (const QPointF& pt : points) {
@@ -20,19 +20,19 @@ void drawPolyline(QPainter& p, std::initializer_list<QPointF> points) {
     p.drawPath(path);
 }
 
-void drawCalendar(QPainter& p) {
+void drawCalendarIco(QPainter& p) {
     p.drawRoundedRect(QRectF(3.5, 5, 17, 15.5), 2.5, 2.5);
     p.drawLine(QPointF(3.5, 9.5), QPointF(20.5, 9.5));
     p.drawLine(QPointF(8, 3), QPointF(8, 6.5));
     p.drawLine(QPointF(16, 3), QPointF(16, 6.5));
 }
 
-void drawArrowOut(QPainter& p) {
+void drawArrowOutIco(QPainter& p) {
     p.drawLine(QPointF(10, 12), QPointF(21, 12));
-    drawPolyline(p, {{17, 8}, {21, 12}, {17, 16}});
+    drawPolylineIco(p, {{17, 8}, {21, 12}, {17, 16}});
 }
 
-void draw(QPainter& p, ProfileIcon icon, const QColor& color) {
+void drawIco(QPainter& p, ProfileIcon icon, const QColor& color) {
     auto dot = [&](qreal x, qreal y, qreal r = 1.2) {
         p.save();
         p.setPen(Qt::NoPen);
@@ -43,12 +43,12 @@ void draw(QPainter& p, ProfileIcon icon, const QColor& color) {
     switch (icon) {
     case ProfileIcon::insights:
     case ProfileIcon::chart:
-        drawPolyline(p, {{3, 17}, {9, 11}, {13, 15}, {21, 7}});
-        drawPolyline(p, {{16, 7}, {21, 7}, {21, 12}});
+        drawPolylineIco(p, {{3, 17}, {9, 11}, {13, 15}, {21, 7}});
+        drawPolylineIco(p, {{16, 7}, {21, 7}, {21, 12}});
         break;
     case ProfileIcon::dateRange:
     case ProfileIcon::calendar:
-        drawCalendar(p);
+        drawCalendarIco(p);
         if (icon == ProfileIcon::dateRange) {
             dot(8, 14);
             dot(12, 14);
@@ -56,15 +56,15 @@ void draw(QPainter& p, ProfileIcon icon, const QColor& color) {
         }
         break;
     case ProfileIcon::calendarCheck:
-        drawCalendar(p);
-        drawPolyline(p, {{8.5, 15}, {11, 17.5}, {15.5, 13}});
+        drawCalendarIco(p);
+        drawPolylineIco(p, {{8.5, 15}, {11, 17.5}, {15.5, 13}});
         break;
     case ProfileIcon::refresh: {
         QPainterPath arc;
         arc.arcMoveTo(QRectF(4, 4, 16, 16), 60);
         arc.arcTo(QRectF(4, 4, 16, 16), 60, 300);
         p.drawPath(arc);
-        drawPolyline(p, {{15, 2.5}, {16.5, 5.5}, {13.5, 7.5}});
+        drawPolylineIco(p, {{15, 2.5}, {16.5, 5.5}, {13.5, 7.5}});
         break;
     }
     case ProfileIcon::phone:
@@ -95,7 +95,7 @@ void draw(QPainter& p, ProfileIcon icon, const QColor& color) {
         break;
     case ProfileIcon::restaurant:
         p.drawLine(QPointF(7, 3), QPointF(7, 21));
-        drawPolyline(p, {{4.5, 3}, {4.5, 8}, {9.5, 8}, {9.5, 3}});
+        drawPolylineIco(p, {{4.5, 3}, {4.5, 8}, {9.5, 8}, {9.5, 3}});
         {
             QPainterPath knife;
             knife.moveTo(17, 21);
@@ -106,19 +106,19 @@ void draw(QPainter& p, ProfileIcon icon, const QColor& color) {
         break;
     case ProfileIcon::signOut:
     case ProfileIcon::logout:
-        drawPolyline(p, {{13, 4}, {5, 4}, {5, 20}, {13, 20}});
-        drawArrowOut(p);
+        drawPolylineIco(p, {{13, 4}, {5, 4}, {5, 20}, {13, 20}});
+        drawArrowOutIco(p);
         break;
     case ProfileIcon::login:
-        drawPolyline(p, {{11, 4}, {19, 4}, {19, 20}, {11, 20}});
+        drawPolylineIco(p, {{11, 4}, {19, 4}, {19, 20}, {11, 20}});
         p.drawLine(QPointF(3, 12), QPointF(14, 12));
-        drawPolyline(p, {{10, 8}, {14, 12}, {10, 16}});
+        drawPolylineIco(p, {{10, 8}, {14, 12}, {10, 16}});
         break;
     case ProfileIcon::clock:
     case ProfileIcon::timer:
     case ProfileIcon::workHistory:
         p.drawEllipse(QPointF(12, 13), 8, 8);
-        drawPolyline(p, {{12, 9}, {12, 13}, {15, 15}});
+        drawPolylineIco(p, {{12, 9}, {12, 13}, {15, 15}});
         if (icon == ProfileIcon::timer)
             p.drawLine(QPointF(10, 2.5), QPointF(14, 2.5));
         break;
@@ -145,7 +145,7 @@ void draw(QPainter& p, ProfileIcon icon, const QColor& color) {
     case ProfileIcon::payments:
         p.drawRoundedRect(QRectF(3, 6, 18, 13), 2.5, 2.5);
         p.drawRoundedRect(QRectF(14, 10.5, 7, 4.5), 1.5, 1.5);
-        drawPolyline(p, {{5, 6}, {15, 3}, {17, 6}});
+        drawPolylineIco(p, {{5, 6}, {15, 3}, {17, 6}});
         break;
     case ProfileIcon::desktop:
     case ProfileIcon::devices:
@@ -193,13 +193,13 @@ void draw(QPainter& p, ProfileIcon icon, const QColor& color) {
     }
     case ProfileIcon::checkCircle:
         p.drawEllipse(QPointF(12, 12), 9, 9);
-        drawPolyline(p, {{8, 12.5}, {11, 15.5}, {16.5, 9.5}});
+        drawPolylineIco(p, {{8, 12.5}, {11, 15.5}, {16.5, 9.5}});
         break;
     case ProfileIcon::check:
-        drawPolyline(p, {{5, 12.5}, {10, 17.5}, {19.5, 7}});
+        drawPolylineIco(p, {{5, 12.5}, {10, 17.5}, {19.5, 7}});
         break;
     case ProfileIcon::trophy:
-        drawPolyline(p, {{7, 3.5}, {17, 3.5}, {17, 10}});
+        drawPolylineIco(p, {{7, 3.5}, {17, 3.5}, {17, 10}});
         {
             QPainterPath cup;
             cup.moveTo(7, 3.5);
@@ -207,8 +207,8 @@ void draw(QPainter& p, ProfileIcon icon, const QColor& color) {
             cup.cubicTo(7, 16, 17, 16, 17, 10);
             p.drawPath(cup);
         }
-        drawPolyline(p, {{7, 5.5}, {3.5, 5.5}, {3.5, 8}, {7, 11}});
-        drawPolyline(p, {{17, 5.5}, {20.5, 5.5}, {20.5, 8}, {17, 11}});
+        drawPolylineIco(p, {{7, 5.5}, {3.5, 5.5}, {3.5, 8}, {7, 11}});
+        drawPolylineIco(p, {{17, 5.5}, {20.5, 5.5}, {20.5, 8}, {17, 11}});
         p.drawLine(QPointF(12, 15), QPointF(12, 19));
         p.drawLine(QPointF(8, 20.5), QPointF(16, 20.5));
         break;
@@ -218,9 +218,9 @@ void draw(QPainter& p, ProfileIcon icon, const QColor& color) {
         dot(15, 12);
         break;
     case ProfileIcon::openNew:
-        drawPolyline(p, {{11, 5}, {5, 5}, {5, 19}, {19, 19}, {19, 13}});
+        drawPolylineIco(p, {{11, 5}, {5, 5}, {5, 19}, {19, 19}, {19, 13}});
         p.drawLine(QPointF(11, 13), QPointF(20, 4));
-        drawPolyline(p, {{14, 4}, {20, 4}, {20, 10}});
+        drawPolylineIco(p, {{14, 4}, {20, 4}, {20, 10}});
         break;
     case ProfileIcon::cloudOff: {
         QPainterPath cloud;
@@ -250,8 +250,8 @@ void draw(QPainter& p, ProfileIcon icon, const QColor& color) {
     case ProfileIcon::locationOff:
     case ProfileIcon::home: {
         if (icon == ProfileIcon::home) {
-            drawPolyline(p, {{3, 11}, {12, 3.5}, {21, 11}});
-            drawPolyline(p, {{5.5, 9}, {5.5, 20}, {18.5, 20}, {18.5, 9}});
+            drawPolylineIco(p, {{3, 11}, {12, 3.5}, {21, 11}});
+            drawPolylineIco(p, {{5.5, 9}, {5.5, 20}, {18.5, 20}, {18.5, 9}});
             break;
         }
         QPainterPath pin;
@@ -263,10 +263,10 @@ void draw(QPainter& p, ProfileIcon icon, const QColor& color) {
         break;
     }
     case ProfileIcon::chevronLeft:
-        drawPolyline(p, {{15, 5}, {8, 12}, {15, 19}});
+        drawPolylineIco(p, {{15, 5}, {8, 12}, {15, 19}});
         break;
     case ProfileIcon::chevronRight:
-        drawPolyline(p, {{9, 5}, {16, 12}, {9, 19}});
+        drawPolylineIco(p, {{9, 5}, {16, 12}, {9, 19}});
         break;
     case ProfileIcon::calculator:
         p.drawRoundedRect(QRectF(5, 3, 14, 18), 2, 2);
@@ -288,30 +288,30 @@ void draw(QPainter& p, ProfileIcon icon, const QColor& color) {
         shield.closeSubpath();
         p.drawPath(shield);
         if (icon == ProfileIcon::verified)
-            drawPolyline(p, {{8.5, 12}, {11, 14.5}, {15.5, 9.5}});
+            drawPolylineIco(p, {{8.5, 12}, {11, 14.5}, {15.5, 9.5}});
         break;
     }
     case ProfileIcon::camera:
         p.drawRoundedRect(QRectF(3, 7, 18, 13), 2.5, 2.5);
-        drawPolyline(p, {{8, 7}, {9.5, 4}, {14.5, 4}, {16, 7}});
+        drawPolylineIco(p, {{8, 7}, {9.5, 4}, {14.5, 4}, {16, 7}});
         p.drawEllipse(QPointF(12, 13.5), 3.5, 3.5);
         break;
     case ProfileIcon::pencil:
-        drawPolyline(p, {{4, 20}, {4.5, 16}, {16, 4.5}, {19.5, 8}, {8, 19.5}, {4, 20}});
+        drawPolylineIco(p, {{4, 20}, {4.5, 16}, {16, 4.5}, {19.5, 8}, {8, 19.5}, {4, 20}});
         break;
     case ProfileIcon::key:
         p.drawEllipse(QPointF(8, 12), 4.5, 4.5);
-        drawPolyline(p, {{12.5, 12}, {21, 12}, {21, 15.5}});
+        drawPolylineIco(p, {{12.5, 12}, {21, 12}, {21, 15.5}});
         p.drawLine(QPointF(17.5, 12), QPointF(17.5, 15));
         break;
     case ProfileIcon::trash:
         p.drawLine(QPointF(4, 6.5), QPointF(20, 6.5));
-        drawPolyline(p, {{9, 6.5}, {9, 3.5}, {15, 3.5}, {15, 6.5}});
-        drawPolyline(p, {{6, 6.5}, {7, 20.5}, {17, 20.5}, {18, 6.5}});
+        drawPolylineIco(p, {{9, 6.5}, {9, 3.5}, {15, 3.5}, {15, 6.5}});
+        drawPolylineIco(p, {{6, 6.5}, {7, 20.5}, {17, 20.5}, {18, 6.5}});
         break;
     case ProfileIcon::mail:
         p.drawRoundedRect(QRectF(3, 5.5, 18, 13), 2, 2);
-        drawPolyline(p, {{3.5, 6.5}, {12, 13}, {20.5, 6.5}});
+        drawPolylineIco(p, {{3.5, 6.5}, {12, 13}, {20.5, 6.5}});
         break;
     case ProfileIcon::passport:
         p.drawRoundedRect(QRectF(5, 3, 14, 18), 2, 2);
@@ -335,7 +335,7 @@ void draw(QPainter& p, ProfileIcon icon, const QColor& color) {
 QIcon profileIcon(ProfileIcon icon, const QColor& color) {
     return paintedIcon(
         [icon](QPainter& painter, const QRectF& box, const QColor& c) {
-            drawOnIconGrid(painter, box, c, 1.9, [&] { draw(painter, icon, c); });
+            drawOnIconGrid(painter, box, c, 1.9, [&] { drawIco(painter, icon, c); });
         },
         color);
 }

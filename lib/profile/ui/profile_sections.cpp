@@ -25,23 +25,23 @@
 
 namespace {
 
-const QColor kPrimary(0x1F, 0x5F, 0xE0);
-const QColor kGreen(0x16, 0xA3, 0x4A);
-const QColor kRed(0xDC, 0x26, 0x26);
-const QColor kAmber(0xD9, 0x77, 0x06);
+const QColor kPrimarySec(0x1F, 0x5F, 0xE0);
+const QColor kGreenSec(0x16, 0xA3, 0x4A);
+const QColor kRedSec(0xDC, 0x26, 0x26);
+const QColor kAmberSec(0xD9, 0x77, 0x06);
 
-QString txt(const char* key, const TrParams& params = {}) {
+QString txtSec(const char* key, const TrParams& params = {}) {
     return l10n::tr(QLatin1String(key), params);
 }
 
-QString txtp(const char* key, const TrParams& params) {
+QString txtpSec(const char* key, const TrParams& params) {
     return l10n::trp(QLatin1String(key), params);
 }
 
 // The round badge with the initials on the brand gradient.
-class InitialsBadge : public QWidget {
+class InitialsBadgeSec : public QWidget {
 public:
-    explicit InitialsBadge(const QString& initials) : initials_(initials) { setFixedSize(64, 64); }
+    explicit InitialsBadgeSec(const QString& initials) : initials_(initials) { setFixedSize(64, 64); }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -59,7 +59,7 @@ private:
     QString initials_;
 };
 
-QWidget* iconText(ProfileIcon icon, const QString& text) {
+QWidget* iconTextSec(ProfileIcon icon, const QString& text) {
     auto* w = new QWidget;
     auto* lay = new QHBoxLayout(w);
     lay->setContentsMargins(0, 0, 0, 0);
@@ -72,7 +72,7 @@ QWidget* iconText(ProfileIcon icon, const QString& text) {
     return w;
 }
 
-QWidget* infoCell(const QString& label, const QString& value) {
+QWidget* infoCellSec(const QString& label, const QString& value) {
     auto* w = new QWidget;
     auto* v = new QVBoxLayout(w);
     v->setContentsMargins(0, 0, 0, 0);
@@ -89,7 +89,7 @@ QWidget* infoCell(const QString& label, const QString& value) {
     return w;
 }
 
-QWidget* todayBlock(const TodayStatus& today) {
+QWidget* todayBlockSec(const TodayStatus& today) {
     const profile::Label status = profile::todayStatusLabel(today.status);
     const QColor color = toneColor(status.tone);
     ProfileIcon icon = ProfileIcon::clock;
@@ -113,7 +113,7 @@ QWidget* todayBlock(const TodayStatus& today) {
     v->setSpacing(8);
     auto* top = new QHBoxLayout;
     top->setSpacing(8);
-    top->addWidget(VP::plainLabel(txt("c.today"), 12, QFont::DemiBold, dash::grey));
+    top->addWidget(VP::plainLabel(txtSec("c.today"), 12, QFont::DemiBold, dash::grey));
     top->addWidget(new Pill(status.text, color, profileIcon(icon, color), true), 1);
     v->addLayout(top);
     auto* times = new QHBoxLayout;
@@ -127,19 +127,19 @@ QWidget* todayBlock(const TodayStatus& today) {
         l->addWidget(VP::plainLabel(fmtTime(t), 16, QFont::Bold, t ? dash::dark : dash::grey));
         return w;
     };
-    times->addWidget(timeCell(txt("prof.in"), today.firstIn));
-    times->addWidget(timeCell(txt("prof.out"), today.lastOut));
+    times->addWidget(timeCell(txtSec("prof.in"), today.firstIn));
+    times->addWidget(timeCell(txtSec("prof.out"), today.lastOut));
     times->addStretch(1);
     v->addLayout(times);
     box->setMinimumWidth(200);
     return box;
 }
 
-QWidget* kpiTile(const char* key, ProfileIcon icon, const QColor& accent, const QString& title,
-                 const QString& value, const std::optional<QString>& subtitle,
-                 const std::optional<QColor>& subtitleColor = std::nullopt,
-                 std::optional<double> delta = std::nullopt,
-                 const std::optional<QString>& deltaTip = std::nullopt, const QString& tooltip = {}) {
+QWidget* kpiTileSec(const char* key, ProfileIcon icon, const QColor& accent, const QString& title,
+                    const QString& value, const std::optional<QString>& subtitle,
+                    const std::optional<QColor>& subtitleColor = std::nullopt,
+                    std::optional<double> delta = std::nullopt,
+                    const std::optional<QString>& deltaTip = std::nullopt, const QString& tooltip = {}) {
     auto* tile = new QWidget;
     tile->setObjectName(QLatin1String(key));
     tile->setAttribute(Qt::WA_StyledBackground, true);
@@ -193,14 +193,14 @@ QWidget* kpiTile(const char* key, ProfileIcon icon, const QColor& accent, const 
     return tile;
 }
 
-QWidget* recItem(const Recommendation& r) {
+QWidget* recItemSec(const Recommendation& r) {
     QColor color(0x25, 0x63, 0xEB);
     ProfileIcon icon = ProfileIcon::bulb;
     if (r.level == QLatin1String("warn")) {
-        color = kAmber;
+        color = kAmberSec;
         icon = ProfileIcon::warning;
     } else if (r.level == QLatin1String("success")) {
-        color = kGreen;
+        color = kGreenSec;
         icon = ProfileIcon::checkCircle;
     }
     auto* box = new QWidget;
@@ -240,12 +240,12 @@ QWidget* buildProfilePeriodBar(ProfileController* controller, bool narrow) {
     auto* badge = new QLabel;
     badge->setFixedSize(38, 38);
     badge->setAlignment(Qt::AlignCenter);
-    badge->setPixmap(profileIcon(ProfileIcon::insights, kPrimary).pixmap(QSize(20, 20)));
+    badge->setPixmap(profileIcon(ProfileIcon::insights, kPrimarySec).pixmap(QSize(20, 20)));
     badge->setStyleSheet(QStringLiteral("background: #E8F0FE; border-radius: 11px;"));
     ll->addWidget(badge);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(1);
-    texts->addWidget(VP::plainLabel(txt("prof.period.title"), 12, QFont::Normal, dash::grey));
+    texts->addWidget(VP::plainLabel(txtSec("prof.period.title"), 12, QFont::Normal, dash::grey));
     const auto range = controller->range();
     const qint64 days = range.first.daysTo(range.second) + 1;
     auto* rangeLabel = new ElidedLabel(fmtRangeHuman(range.first, range.second) + QStringLiteral(" · ") +
@@ -310,7 +310,7 @@ QWidget* buildProfilePeriodBar(ProfileController* controller, bool narrow) {
     refresh->setIcon(profileIcon(ProfileIcon::refresh, dash::tabGrey));
     refresh->setIconSize(QSize(18, 18));
     refresh->setFixedSize(38, 38);
-    refresh->setToolTip(txt("c.refresh"));
+    refresh->setToolTip(txtSec("c.refresh"));
     refresh->setCursor(Qt::PointingHandCursor);
     refresh->setStyleSheet(
         QStringLiteral("QToolButton { background: white; border: 1px solid #E5E8EE; border-radius: "
@@ -345,7 +345,7 @@ QWidget* buildProfileHeaderCard(const MeOverview& overview, const QJsonObject& u
     auto* top = new QGridLayout;
     top->setHorizontalSpacing(16);
     top->setVerticalSpacing(12);
-    top->addWidget(new InitialsBadge(profile::profileInitials(info.name)), 0, 0, Qt::AlignTop);
+    top->addWidget(new InitialsBadgeSec(profile::profileInitials(info.name)), 0, 0, Qt::AlignTop);
     auto* who = new QVBoxLayout;
     who->setSpacing(6);
     auto* name = new ElidedLabel(info.name);
@@ -355,7 +355,8 @@ QWidget* buildProfileHeaderCard(const MeOverview& overview, const QJsonObject& u
     who->addWidget(name);
     auto* roles = new QHBoxLayout;
     roles->setSpacing(8);
-    auto* rolePill = new Pill(info.roleLabel, kPrimary, profileIcon(ProfileIcon::verified, kPrimary), false);
+    auto* rolePill =
+        new Pill(info.roleLabel, kPrimarySec, profileIcon(ProfileIcon::verified, kPrimarySec), false);
     rolePill->setObjectName(QStringLiteral("profile-role"));
     roles->addWidget(rolePill);
     if (info.showPosition) {
@@ -370,27 +371,28 @@ QWidget* buildProfileHeaderCard(const MeOverview& overview, const QJsonObject& u
     who->addLayout(roles);
     auto* line = new QHBoxLayout;
     line->setSpacing(16);
-    line->addWidget(iconText(ProfileIcon::phone, info.phone));
-    line->addWidget(iconText(ProfileIcon::at, info.login));
-    line->addWidget(iconText(ProfileIcon::hash, info.number));
+    line->addWidget(iconTextSec(ProfileIcon::phone, info.phone));
+    line->addWidget(iconTextSec(ProfileIcon::at, info.login));
+    line->addWidget(iconTextSec(ProfileIcon::hash, info.number));
     line->addStretch(1);
     who->addLayout(line);
     top->addLayout(who, 0, 1);
     if (narrow)
-        top->addWidget(todayBlock(p.today), 1, 0, 1, 2);
+        top->addWidget(todayBlockSec(p.today), 1, 0, 1, 2);
     else
-        top->addWidget(todayBlock(p.today), 0, 2, Qt::AlignTop);
+        top->addWidget(todayBlockSec(p.today), 0, 2, Qt::AlignTop);
     top->setColumnStretch(1, 1);
     v->addLayout(top);
     v->addWidget(VP::makeDivider());
     auto* cells = new QHBoxLayout;
     cells->setSpacing(16);
-    cells->addWidget(infoCell(txt("prof.hireDate"), p.hireDate ? fmtDate(*p.hireDate) : QStringLiteral("—")),
-                     1);
     cells->addWidget(
-        infoCell(txt("prof.tenure"), info.tenureDays ? fmtTenure(*info.tenureDays) : QStringLiteral("—")), 1);
-    cells->addWidget(infoCell(txt("prof.salaryType"), profile::salaryTypeLabel(p)), 2);
-    cells->addWidget(infoCell(txt("prof.lastSeen"), fmtDateTime(overview.appUsage.lastSeenAt)), 1);
+        infoCellSec(txtSec("prof.hireDate"), p.hireDate ? fmtDate(*p.hireDate) : QStringLiteral("—")), 1);
+    cells->addWidget(infoCellSec(txtSec("prof.tenure"),
+                                 info.tenureDays ? fmtTenure(*info.tenureDays) : QStringLiteral("—")),
+                     1);
+    cells->addWidget(infoCellSec(txtSec("prof.salaryType"), profile::salaryTypeLabel(p)), 2);
+    cells->addWidget(infoCellSec(txtSec("prof.lastSeen"), fmtDateTime(overview.appUsage.lastSeenAt)), 1);
     v->addLayout(cells);
     auto* card = new VpCard(body, 20);
     card->setObjectName(QStringLiteral("profile-header"));
@@ -403,58 +405,59 @@ QWidget* buildProfileKpiGrid(const MeOverview& ov, int columns) {
     const AppUsage& u = ov.appUsage;
     const auto& e = ov.estimate;
     QList<QWidget*> tiles;
-    tiles << kpiTile("kpi-orders", ProfileIcon::receipt, kPrimary, txt("prof.kpi.orders"),
-                     txt("c.count", {{QStringLiteral("n"), fmtMoneyNum(static_cast<double>(o.count))}}),
-                     txt("prof.kpi.ordersSum", {{QStringLiteral("sum"), fmtMoney(o.totalAmount)}}),
-                     std::nullopt, profile::ordersDelta(o), profile::previousPeriodTooltip(o));
+    tiles << kpiTileSec("kpi-orders", ProfileIcon::receipt, kPrimarySec, txtSec("prof.kpi.orders"),
+                        txtSec("c.count", {{QStringLiteral("n"), fmtMoneyNum(static_cast<double>(o.count))}}),
+                        txtSec("prof.kpi.ordersSum", {{QStringLiteral("sum"), fmtMoney(o.totalAmount)}}),
+                        std::nullopt, profile::ordersDelta(o), profile::previousPeriodTooltip(o));
     const bool debt = o.debtAmount > 0.5;
-    tiles << kpiTile("kpi-paid", ProfileIcon::wallet, kGreen, txt("prof.kpi.paid"), fmtMoney(o.paidAmount),
-                     debt ? txt("prof.kpi.debt", {{QStringLiteral("sum"), fmtMoney(o.debtAmount)}})
-                          : txt("prof.kpi.noDebt"),
-                     debt ? kRed : kGreen);
+    tiles << kpiTileSec("kpi-paid", ProfileIcon::wallet, kGreenSec, txtSec("prof.kpi.paid"),
+                        fmtMoney(o.paidAmount),
+                        debt ? txtSec("prof.kpi.debt", {{QStringLiteral("sum"), fmtMoney(o.debtAmount)}})
+                             : txtSec("prof.kpi.noDebt"),
+                        debt ? kRedSec : kGreenSec);
     QString avgSub =
-        txt("prof.kpi.avgSub", {{QStringLiteral("a"), o.active}, {QStringLiteral("c"), o.completed}});
+        txtSec("prof.kpi.avgSub", {{QStringLiteral("a"), o.active}, {QStringLiteral("c"), o.completed}});
     if (o.overdue >= 1)
-        avgSub += QStringLiteral(" · ") + txt("prof.kpi.overdueN", {{QStringLiteral("n"), o.overdue}});
-    tiles << kpiTile("kpi-avg", ProfileIcon::chart, QColor(0x6D, 0x45, 0xE8), txt("prof.kpi.avg"),
-                     fmtMoney(profile::averageOrder(o)), avgSub);
+        avgSub += QStringLiteral(" · ") + txtSec("prof.kpi.overdueN", {{QStringLiteral("n"), o.overdue}});
+    tiles << kpiTileSec("kpi-avg", ProfileIcon::chart, QColor(0x6D, 0x45, 0xE8), txtSec("prof.kpi.avg"),
+                        fmtMoney(profile::averageOrder(o)), avgSub);
     const bool late = a.lateDays >= 1;
-    tiles << kpiTile("kpi-days", ProfileIcon::calendarCheck, QColor(0x25, 0x63, 0xEB), txt("prof.kpi.days"),
-                     QStringLiteral("%1 / %2").arg(a.presentDays).arg(a.workDays),
-                     late ? txtp("prof.kpi.late", {{QStringLiteral("n"), a.lateDays},
-                                                   {QStringLiteral("t"), fmtHoursLong(a.lateMinutes)}})
-                          : txt("prof.kpi.noLate"),
-                     late ? kAmber : kGreen);
+    tiles << kpiTileSec("kpi-days", ProfileIcon::calendarCheck, QColor(0x25, 0x63, 0xEB),
+                        txtSec("prof.kpi.days"), QStringLiteral("%1 / %2").arg(a.presentDays).arg(a.workDays),
+                        late ? txtpSec("prof.kpi.late", {{QStringLiteral("n"), a.lateDays},
+                                                         {QStringLiteral("t"), fmtHoursLong(a.lateMinutes)}})
+                             : txtSec("prof.kpi.noLate"),
+                        late ? kAmberSec : kGreenSec);
     std::optional<QString> workedSub;
     if (a.avgFirstIn || a.avgLastOut)
         workedSub =
-            txt("prof.kpi.avgInOut", {{QStringLiteral("a"), a.avgFirstIn.value_or(QStringLiteral("—"))},
-                                      {QStringLiteral("b"), a.avgLastOut.value_or(QStringLiteral("—"))}});
+            txtSec("prof.kpi.avgInOut", {{QStringLiteral("a"), a.avgFirstIn.value_or(QStringLiteral("—"))},
+                                         {QStringLiteral("b"), a.avgLastOut.value_or(QStringLiteral("—"))}});
     else if (a.overtimeMinutes > 0)
-        workedSub = txt("prof.kpi.overtime", {{QStringLiteral("t"), fmtHoursLong(a.overtimeMinutes)}});
-    tiles << kpiTile("kpi-worked", ProfileIcon::timer, QColor(0x0E, 0x9F, 0x9A), txt("prof.kpi.worked"),
-                     fmtHoursLong(a.workedMinutes), workedSub);
+        workedSub = txtSec("prof.kpi.overtime", {{QStringLiteral("t"), fmtHoursLong(a.overtimeMinutes)}});
+    tiles << kpiTileSec("kpi-worked", ProfileIcon::timer, QColor(0x0E, 0x9F, 0x9A), txtSec("prof.kpi.worked"),
+                        fmtHoursLong(a.workedMinutes), workedSub);
     QString appSub;
     if (u.daysActive < 1) {
-        appSub = txt("prof.kpi.noData");
+        appSub = txtSec("prof.kpi.noData");
     } else {
         const qint64 perDay = u.avgSecondsPerDay >= 1 ? u.avgSecondsPerDay : u.totalSeconds / u.daysActive;
-        appSub = txtp("prof.kpi.appSub", {{QStringLiteral("n"), u.daysActive},
-                                          {QStringLiteral("t"), profile::fmtSeconds(perDay)}});
+        appSub = txtpSec("prof.kpi.appSub", {{QStringLiteral("n"), u.daysActive},
+                                             {QStringLiteral("t"), profile::fmtSeconds(perDay)}});
     }
-    tiles << kpiTile("kpi-app", ProfileIcon::desktop, QColor(0x7C, 0x3A, 0xED), txt("prof.kpi.app"),
-                     profile::fmtSeconds(u.totalSeconds), appSub);
-    tiles << kpiTile("kpi-salary", ProfileIcon::piggy, QColor(0xB4, 0x53, 0x09), txt("prof.kpi.salary"),
-                     e ? fmtMoney(e->total) : QStringLiteral("—"),
-                     e ? txt("prof.kpi.toReceive", {{QStringLiteral("sum"), fmtMoney(e->toReceive)}})
-                       : txt("prof.kpi.notCalculated"),
-                     std::nullopt, std::nullopt, std::nullopt, profile::salaryTooltip(e));
-    tiles << kpiTile(
-        "kpi-advances", ProfileIcon::quote, QColor(0xDB, 0x27, 0x77), txt("prof.kpi.advances"),
+    tiles << kpiTileSec("kpi-app", ProfileIcon::desktop, QColor(0x7C, 0x3A, 0xED), txtSec("prof.kpi.app"),
+                        profile::fmtSeconds(u.totalSeconds), appSub);
+    tiles << kpiTileSec("kpi-salary", ProfileIcon::piggy, QColor(0xB4, 0x53, 0x09), txtSec("prof.kpi.salary"),
+                        e ? fmtMoney(e->total) : QStringLiteral("—"),
+                        e ? txtSec("prof.kpi.toReceive", {{QStringLiteral("sum"), fmtMoney(e->toReceive)}})
+                          : txtSec("prof.kpi.notCalculated"),
+                        std::nullopt, std::nullopt, std::nullopt, profile::salaryTooltip(e));
+    tiles << kpiTileSec(
+        "kpi-advances", ProfileIcon::quote, QColor(0xDB, 0x27, 0x77), txtSec("prof.kpi.advances"),
         fmtMoney(ov.advancesTotal),
         ov.advances.isEmpty()
-            ? txt("prof.kpi.noAdvances")
-            : txtp("prof.kpi.advN", {{QStringLiteral("n"), static_cast<qint64>(ov.advances.size())}}));
+            ? txtSec("prof.kpi.noAdvances")
+            : txtpSec("prof.kpi.advN", {{QStringLiteral("n"), static_cast<qint64>(ov.advances.size())}}));
     auto* grid = new QWidget;
     grid->setObjectName(QStringLiteral("profile-kpis"));
     auto* g = new QGridLayout(grid);
@@ -474,10 +477,10 @@ QWidget* buildRecommendationsCard(const QList<Recommendation>& recs, int columns
     v->setSpacing(12);
     auto* head = new QHBoxLayout;
     head->setSpacing(8);
-    head->addWidget(dash::iconLabel(profileIcon(ProfileIcon::bulb, kAmber), 20));
-    head->addWidget(VP::plainLabel(txt("prof.recs"), 16, QFont::Bold, dash::dark));
+    head->addWidget(dash::iconLabel(profileIcon(ProfileIcon::bulb, kAmberSec), 20));
+    head->addWidget(VP::plainLabel(txtSec("prof.recs"), 16, QFont::Bold, dash::dark));
     if (!recs.isEmpty()) {
-        auto* n = dash::chip(QString::number(recs.size()), kPrimary, 11);
+        auto* n = dash::chip(QString::number(recs.size()), kPrimarySec, 11);
         n->setObjectName(QStringLiteral("recommendations-count"));
         head->addWidget(n);
     }
@@ -492,8 +495,8 @@ QWidget* buildRecommendationsCard(const QList<Recommendation>& recs, int columns
         auto* l = new QHBoxLayout(empty);
         l->setContentsMargins(14, 12, 14, 12);
         l->setSpacing(10);
-        l->addWidget(dash::iconLabel(profileIcon(ProfileIcon::trophy, kGreen), 20));
-        auto* t = VP::plainLabel(txt("prof.recs.empty"), 13, QFont::Medium, QColor(0x15, 0x80, 0x3D));
+        l->addWidget(dash::iconLabel(profileIcon(ProfileIcon::trophy, kGreenSec), 20));
+        auto* t = VP::plainLabel(txtSec("prof.recs.empty"), 13, QFont::Medium, QColor(0x15, 0x80, 0x3D));
         t->setWordWrap(true);
         l->addWidget(t, 1);
         v->addWidget(empty);
@@ -501,7 +504,7 @@ QWidget* buildRecommendationsCard(const QList<Recommendation>& recs, int columns
         auto* grid = new QGridLayout;
         grid->setSpacing(10);
         for (int i = 0; i < recs.size(); ++i)
-            grid->addWidget(recItem(recs[i]), i / columns, i % columns);
+            grid->addWidget(recItemSec(recs[i]), i / columns, i % columns);
         for (int c = 0; c < columns; ++c)
             grid->setColumnStretch(c, 1);
         v->addLayout(grid);
@@ -557,17 +560,17 @@ ProfileRangeDialog::ProfileRangeDialog(const QDate& from, const QDate& to, const
                                        QWidget* parent)
     : QDialog(parent) {
     setObjectName(QStringLiteral("profile-range-dialog"));
-    setWindowTitle(txt("prof.period.title"));
+    setWindowTitle(txtSec("prof.period.title"));
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(20, 18, 20, 16);
     v->setSpacing(12);
-    v->addWidget(VP::plainLabel(txt("prof.period.title"), 16, QFont::Bold, dash::dark));
+    v->addWidget(VP::plainLabel(txtSec("prof.period.title"), 16, QFont::Bold, dash::dark));
     auto* row = new QHBoxLayout;
     row->setSpacing(12);
     auto makeEdit = [&](const char* labelKey) {
         auto* box = new QVBoxLayout;
         box->setSpacing(4);
-        box->addWidget(VP::plainLabel(txt(labelKey), 12, QFont::Normal, dash::grey));
+        box->addWidget(VP::plainLabel(txtSec(labelKey), 12, QFont::Normal, dash::grey));
         auto* edit = new QDateEdit;
         edit->setCalendarPopup(true);
         edit->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
@@ -582,13 +585,13 @@ ProfileRangeDialog::ProfileRangeDialog(const QDate& from, const QDate& to, const
     end_ = makeEdit("c.range.end");
     end_->setObjectName(QStringLiteral("range-end"));
     v->addLayout(row);
-    invalid_ = VP::plainLabel(txt("c.range.invalid"), 12, QFont::Normal, kRed);
+    invalid_ = VP::plainLabel(txtSec("c.range.invalid"), 12, QFont::Normal, kRedSec);
     invalid_->setObjectName(QStringLiteral("range-invalid"));
     v->addWidget(invalid_);
     auto* buttons = new QDialogButtonBox;
-    auto* cancel = buttons->addButton(txt("c.cancelShort"), QDialogButtonBox::RejectRole);
+    auto* cancel = buttons->addButton(txtSec("c.cancelShort"), QDialogButtonBox::RejectRole);
     cancel->setObjectName(QStringLiteral("range-cancel"));
-    ok_ = buttons->addButton(txt("c.select"), QDialogButtonBox::AcceptRole);
+    ok_ = buttons->addButton(txtSec("c.select"), QDialogButtonBox::AcceptRole);
     ok_->setObjectName(QStringLiteral("range-ok"));
     VP::makeFilled(ok_);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);

@@ -27,21 +27,21 @@ using dash::TCol;
 
 namespace {
 
-const QColor kPrimary(0x1F, 0x5F, 0xE0);
-const QColor kAmber(0xD9, 0x77, 0x06);
-const QColor kGreen(0x16, 0xA3, 0x4A);
-const QColor kRed(0xDC, 0x26, 0x26);
-const QColor kBlue(0x25, 0x63, 0xEB);
+const QColor kPrimaryTab(0x1F, 0x5F, 0xE0);
+const QColor kAmberTab(0xD9, 0x77, 0x06);
+const QColor kGreenTab(0x16, 0xA3, 0x4A);
+const QColor kRedTab(0xDC, 0x26, 0x26);
+const QColor kBlueTab(0x25, 0x63, 0xEB);
 
-QString txt(const char* key, const TrParams& params = {}) {
+QString txtTab(const char* key, const TrParams& params = {}) {
     return l10n::tr(QLatin1String(key), params);
 }
 
-QString count(qint64 n) {
-    return txt("c.count", {{QStringLiteral("n"), fmtMoneyNum(static_cast<double>(n))}});
+QString countTab(qint64 n) {
+    return txtTab("c.count", {{QStringLiteral("n"), fmtMoneyNum(static_cast<double>(n))}});
 }
 
-const QList<TCol>& attendanceCols() {
+const QList<TCol>& attendanceColsTab() {
     static const QList<TCol> cols{
         {QStringLiteral("prof.col.date"), 128, 0, false}, {QStringLiteral("prof.col.in"), {}, 10, true},
         {QStringLiteral("prof.col.out"), {}, 10, true},   {QStringLiteral("prof.col.worked"), {}, 10, true},
@@ -50,7 +50,7 @@ const QList<TCol>& attendanceCols() {
     return cols;
 }
 
-const QList<TCol>& accessCols() {
+const QList<TCol>& accessColsTab() {
     static const QList<TCol> cols{{QStringLiteral("prof.col.time"), 196, 0, false},
                                   {QStringLiteral("prof.col.event"), 160, 0, false},
                                   {QStringLiteral("prof.col.source"), {}, 14, false},
@@ -59,7 +59,7 @@ const QList<TCol>& accessCols() {
     return cols;
 }
 
-const QList<TCol>& salaryCols() {
+const QList<TCol>& salaryColsTab() {
     static const QList<TCol> cols{{QStringLiteral("prof.col.month"), 150, 0, false},
                                   {QStringLiteral("prof.col.accrued"), {}, 10, true},
                                   {QStringLiteral("prof.col.advance"), {}, 10, true},
@@ -69,7 +69,7 @@ const QList<TCol>& salaryCols() {
     return cols;
 }
 
-const QList<TCol>& advanceCols() {
+const QList<TCol>& advanceColsTab() {
     static const QList<TCol> cols{{QStringLiteral("prof.col.date"), 150, 0, false},
                                   {QStringLiteral("prof.col.month"), 150, 0, false},
                                   {QStringLiteral("prof.col.amount"), {}, 10, true},
@@ -78,23 +78,23 @@ const QList<TCol>& advanceCols() {
     return cols;
 }
 
-QWidget* pill(const profile::Label& label, const QIcon& icon = {}) {
+QWidget* pillTab(const profile::Label& label, const QIcon& icon = {}) {
     return new Pill(label.text, toneColor(label.tone), icon, true);
 }
 
 // One tab of the bar: icon, label and badge; the selected one blue and underlined.
-class TabBtn : public dash::Clickable {
+class TabBtnTab : public dash::Clickable {
 public:
-    TabBtn(ProfileIcon icon, const QString& label, bool selected, const std::optional<QString>& badge)
+    TabBtnTab(ProfileIcon icon, const QString& label, bool selected, const std::optional<QString>& badge)
         : selected_(selected) {
-        const QColor color = selected ? kPrimary : dash::tabGrey;
+        const QColor color = selected ? kPrimaryTab : dash::tabGrey;
         auto* lay = new QHBoxLayout(this);
         lay->setContentsMargins(12, 10, 12, 12);
         lay->setSpacing(7);
         lay->addWidget(dash::iconLabel(profileIcon(icon, color), 18));
         lay->addWidget(VP::plainLabel(label, 14, selected ? QFont::DemiBold : QFont::Medium, color));
         if (badge) {
-            auto* b = dash::chip(*badge, selected ? kPrimary : dash::tabGrey, 11);
+            auto* b = dash::chip(*badge, selected ? kPrimaryTab : dash::tabGrey, 11);
             b->setObjectName(QStringLiteral("tab-badge"));
             lay->addWidget(b);
         }
@@ -106,14 +106,14 @@ protected:
         if (!selected_)
             return;
         QPainter p(this);
-        p.fillRect(QRectF(0, height() - 2.5, width(), 2.5), kPrimary);
+        p.fillRect(QRectF(0, height() - 2.5, width(), 2.5), kPrimaryTab);
     }
 
 private:
     bool selected_;
 };
 
-QWidget* infoLine(const QString& text) {
+QWidget* infoLineTab(const QString& text) {
     auto* row = new QWidget;
     auto* lay = new QHBoxLayout(row);
     lay->setContentsMargins(16, 12, 16, 12);
@@ -125,7 +125,7 @@ QWidget* infoLine(const QString& text) {
     return row;
 }
 
-QWidget* eventRow(const AccessEvent& e, bool odd) {
+QWidget* eventRowTab(const AccessEvent& e, bool odd) {
     auto* time = new QWidget;
     auto* tl = new QHBoxLayout(time);
     tl->setContentsMargins(0, 0, 0, 0);
@@ -142,7 +142,7 @@ QWidget* eventRow(const AccessEvent& e, bool odd) {
         icon = ProfileIcon::coffee;
     else if (e.type == QLatin1String("break_end"))
         icon = ProfileIcon::workHistory;
-    QWidget* event = pill({e.displayLabel(), tone}, profileIcon(icon, toneColor(tone)));
+    QWidget* event = pillTab({e.displayLabel(), tone}, profileIcon(icon, toneColor(tone)));
     std::optional<QString> source = e.sourceLabel ? e.sourceLabel : e.source;
     QWidget* zone;
     if (!e.isInsideZone) {
@@ -153,17 +153,17 @@ QWidget* eventRow(const AccessEvent& e, bool odd) {
         zl->setContentsMargins(0, 0, 0, 0);
         zl->setSpacing(6);
         const bool in = *e.isInsideZone;
-        const QColor c = in ? kGreen : kRed;
+        const QColor c = in ? kGreenTab : kRedTab;
         zl->addWidget(
             dash::iconLabel(profileIcon(in ? ProfileIcon::check : ProfileIcon::locationOff, c), 16));
-        zl->addWidget(dash::cell(in ? txt("prof.zone.in") : txt("prof.zone.out"), c, QFont::DemiBold));
+        zl->addWidget(dash::cell(in ? txtTab("prof.zone.in") : txtTab("prof.zone.out"), c, QFont::DemiBold));
     }
-    return dash::tRow(accessCols(), {time, event, dash::cell(source), dash::cell(e.deviceName), zone}, false,
-                      odd);
+    return dash::tRow(accessColsTab(), {time, event, dash::cell(source), dash::cell(e.deviceName), zone},
+                      false, odd);
 }
 
-QWidget* pagerButton(const QString& text, const QIcon& icon, bool enabled, bool selected, const QString& name,
-                     std::function<void()> action) {
+QWidget* pagerButtonTab(const QString& text, const QIcon& icon, bool enabled, bool selected,
+                        const QString& name, std::function<void()> action) {
     auto* b = new QToolButton;
     b->setObjectName(name);
     b->setFixedSize(32, 32);
@@ -190,8 +190,8 @@ QWidget* pagerButton(const QString& text, const QIcon& icon, bool enabled, bool 
     return b;
 }
 
-QWidget* simplePager(int first, int last, int total, int current, int pages, const QString& noun,
-                     std::function<void(int)> onPage) {
+QWidget* simplePagerTab(int first, int last, int total, int current, int pages, const QString& noun,
+                        std::function<void(int)> onPage) {
     auto* row = new QWidget;
     auto* lay = new QHBoxLayout(row);
     lay->setContentsMargins(16, 12, 16, 14);
@@ -207,8 +207,8 @@ QWidget* simplePager(int first, int last, int total, int current, int pages, con
     lay->addWidget(range);
     lay->addStretch(1);
     const QColor iconColor = dash::dark;
-    lay->addWidget(pagerButton({}, profileIcon(ProfileIcon::chevronLeft, iconColor), current >= 2, false,
-                               QStringLiteral("events-prev"), [onPage, current] { onPage(current - 1); }));
+    lay->addWidget(pagerButtonTab({}, profileIcon(ProfileIcon::chevronLeft, iconColor), current >= 2, false,
+                                  QStringLiteral("events-prev"), [onPage, current] { onPage(current - 1); }));
     for (const std::optional<int>& n : profile::pageWindow(current, pages)) {
         if (!n) {
             auto* gap = VP::plainLabel(QStringLiteral("…"), 13, QFont::Normal, dash::grey);
@@ -218,16 +218,17 @@ QWidget* simplePager(int first, int last, int total, int current, int pages, con
             continue;
         }
         const int page = *n;
-        lay->addWidget(pagerButton(QString::number(page), {}, true, page == current,
-                                   QStringLiteral("events-page-%1").arg(page),
-                                   [onPage, page] { onPage(page); }));
+        lay->addWidget(pagerButtonTab(QString::number(page), {}, true, page == current,
+                                      QStringLiteral("events-page-%1").arg(page),
+                                      [onPage, page] { onPage(page); }));
     }
-    lay->addWidget(pagerButton({}, profileIcon(ProfileIcon::chevronRight, iconColor), current < pages, false,
-                               QStringLiteral("events-next"), [onPage, current] { onPage(current + 1); }));
+    lay->addWidget(pagerButtonTab({}, profileIcon(ProfileIcon::chevronRight, iconColor), current < pages,
+                                  false, QStringLiteral("events-next"),
+                                  [onPage, current] { onPage(current + 1); }));
     return row;
 }
 
-QWidget* estimatePart(const QString& caption, const QString& value, const QColor& color, int size = 15) {
+QWidget* estimatePartTab(const QString& caption, const QString& value, const QColor& color, int size = 15) {
     auto* box = new QWidget;
     auto* v = new QVBoxLayout(box);
     v->setContentsMargins(0, 0, 0, 0);
@@ -237,11 +238,11 @@ QWidget* estimatePart(const QString& caption, const QString& value, const QColor
     return box;
 }
 
-QWidget* sign(const QString& s) {
+QWidget* signTab(const QString& s) {
     return VP::plainLabel(s, 18, QFont::Bold, dash::grey);
 }
 
-QWidget* estimatePanel(const SalaryEstimate& e) {
+QWidget* estimatePanelTab(const SalaryEstimate& e) {
     auto* outer = new QWidget;
     auto* ol = new QVBoxLayout(outer);
     ol->setContentsMargins(16, 16, 16, 4);
@@ -256,8 +257,8 @@ QWidget* estimatePanel(const SalaryEstimate& e) {
     v->setSpacing(10);
     auto* title = new QHBoxLayout;
     title->setSpacing(8);
-    title->addWidget(dash::iconLabel(profileIcon(ProfileIcon::calculator, kPrimary), 18));
-    QString t = txt("prof.est.title");
+    title->addWidget(dash::iconLabel(profileIcon(ProfileIcon::calculator, kPrimaryTab), 18));
+    QString t = txtTab("prof.est.title");
     if (e.month)
         t += QStringLiteral(" — ") + fmtMonthKey(*e.month);
     title->addWidget(VP::plainLabel(t, 14, QFont::Bold, dash::dark));
@@ -274,18 +275,18 @@ QWidget* estimatePanel(const SalaryEstimate& e) {
         if (part.second <= 0)
             continue;
         if (any)
-            line->addWidget(sign(QStringLiteral("+")));
-        line->addWidget(estimatePart(txt(part.first), money(part.second), dash::dark));
+            line->addWidget(signTab(QStringLiteral("+")));
+        line->addWidget(estimatePartTab(txtTab(part.first), money(part.second), dash::dark));
         any = true;
     }
     if (any)
-        line->addWidget(sign(QStringLiteral("=")));
-    line->addWidget(estimatePart(txt("prof.est.total"), fmtMoney(e.total), dash::dark));
-    line->addWidget(sign(QStringLiteral("−")));
-    line->addWidget(
-        estimatePart(txt("prof.est.advances"), fmtMoney(e.advances), e.advances > 0 ? kAmber : dash::dark));
-    line->addWidget(sign(QStringLiteral("=")));
-    line->addWidget(estimatePart(txt("prof.est.toReceive"), fmtMoney(e.toReceive), kGreen, 18));
+        line->addWidget(signTab(QStringLiteral("=")));
+    line->addWidget(estimatePartTab(txtTab("prof.est.total"), fmtMoney(e.total), dash::dark));
+    line->addWidget(signTab(QStringLiteral("−")));
+    line->addWidget(estimatePartTab(txtTab("prof.est.advances"), fmtMoney(e.advances),
+                                    e.advances > 0 ? kAmberTab : dash::dark));
+    line->addWidget(signTab(QStringLiteral("=")));
+    line->addWidget(estimatePartTab(txtTab("prof.est.toReceive"), fmtMoney(e.toReceive), kGreenTab, 18));
     line->addStretch(1);
     v->addLayout(line);
     if (e.basis) {
@@ -297,9 +298,9 @@ QWidget* estimatePanel(const SalaryEstimate& e) {
 }
 
 // A bar filled to a share in a colour on light grey.
-class ShareBar : public QWidget {
+class ShareBarTab : public QWidget {
 public:
-    ShareBar(double share, const QColor& color) : share_(share), color_(color) { setFixedHeight(8); }
+    ShareBarTab(double share, const QColor& color) : share_(share), color_(color) { setFixedHeight(8); }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -347,7 +348,7 @@ QWidget* buildProfileTabBar(ProfileController* controller, const MeOverview& ove
          fmtMoneyNum(static_cast<double>(overview.orders.count))},
     };
     for (const Def& d : defs) {
-        auto* btn = new TabBtn(d.icon, txt(d.key), controller->tab() == d.tab, d.badge);
+        auto* btn = new TabBtnTab(d.icon, txtTab(d.key), controller->tab() == d.tab, d.badge);
         btn->setObjectName(QStringLiteral("ptab-") + profile::tabName(d.tab));
         const ProfileTab tab = d.tab;
         QObject::connect(btn, &dash::Clickable::clicked, bar, [ctl, tab] {
@@ -358,7 +359,7 @@ QWidget* buildProfileTabBar(ProfileController* controller, const MeOverview& ove
     }
     lay->addStretch(1);
     if (controller->tab() == ProfileTab::orders) {
-        auto* all = new QPushButton(profileIcon(ProfileIcon::openNew, Qt::white), txt("prof.openAll"));
+        auto* all = new QPushButton(profileIcon(ProfileIcon::openNew, Qt::white), txtTab("prof.openAll"));
         all->setObjectName(QStringLiteral("orders-open-all"));
         VP::makeFilled(all);
         const auto range = controller->range();
@@ -389,17 +390,17 @@ QList<QWidget*> attendanceSlivers(const MeOverview& overview) {
                               ? QString::number(std::llround(*a.punctualityPercent)) + QLatin1Char('%')
                               : QStringLiteral("—");
     out << dash::miniStats({
-        {txt("prof.att.avgIn"), a.avgFirstIn.value_or(QStringLiteral("—")), std::nullopt},
-        {txt("prof.att.avgOut"), a.avgLastOut.value_or(QStringLiteral("—")), std::nullopt},
-        {txt("prof.att.punctuality"), punct, punctColor},
-        {txt("prof.att.lateTotal"), fmtHoursLong(a.lateMinutes),
-         a.lateMinutes >= 1 ? std::optional<QColor>(kAmber) : std::nullopt},
-        {txt("prof.att.overtime"), fmtHoursLong(a.overtimeMinutes), std::nullopt},
+        {txtTab("prof.att.avgIn"), a.avgFirstIn.value_or(QStringLiteral("—")), std::nullopt},
+        {txtTab("prof.att.avgOut"), a.avgLastOut.value_or(QStringLiteral("—")), std::nullopt},
+        {txtTab("prof.att.punctuality"), punct, punctColor},
+        {txtTab("prof.att.lateTotal"), fmtHoursLong(a.lateMinutes),
+         a.lateMinutes >= 1 ? std::optional<QColor>(kAmberTab) : std::nullopt},
+        {txtTab("prof.att.overtime"), fmtHoursLong(a.overtimeMinutes), std::nullopt},
     });
-    out << dash::headerRow(attendanceCols());
+    out << dash::headerRow(attendanceColsTab());
     if (a.days.isEmpty()) {
-        out << dash::emptyBox(profileIcon(ProfileIcon::calendar, dash::grey), txt("prof.att.empty"),
-                              txt("prof.att.empty.hint"));
+        out << dash::emptyBox(profileIcon(ProfileIcon::calendar, dash::grey), txtTab("prof.att.empty"),
+                              txtTab("prof.att.empty.hint"));
         return out;
     }
     const QStringList weekdays = Fmt::weekdaysShort();
@@ -411,63 +412,64 @@ QList<QWidget*> attendanceSlivers(const MeOverview& overview) {
         dl->setSpacing(6);
         const int wd = d.date.dayOfWeek();
         auto* wdLabel = dash::cell(wd >= 1 && wd <= 7 ? weekdays.value(wd - 1) : QString(),
-                                   wd == 7 ? kRed : dash::grey, QFont::DemiBold);
+                                   wd == 7 ? kRedTab : dash::grey, QFont::DemiBold);
         wdLabel->setFixedWidth(30);
         dl->addWidget(wdLabel);
         dl->addWidget(dash::cell(fmtDate(d.date)));
         const bool late = d.lateMinutes >= 1;
-        QWidget* in = d.firstIn ? dash::cell(fmtTime(d.firstIn), late ? kAmber : dash::dark,
+        QWidget* in = d.firstIn ? dash::cell(fmtTime(d.firstIn), late ? kAmberTab : dash::dark,
                                              late ? QFont::Bold : QFont::Normal)
                                 : dash::cell(std::nullopt);
         QWidget* out2 = d.lastOut ? dash::cell(fmtTime(d.lastOut)) : dash::cell(std::nullopt);
         QWidget* worked = d.workedMinutes >= 1 ? dash::cell(fmtHm(d.workedMinutes), dash::dark, QFont::Bold)
                                                : dash::cell(std::nullopt);
         QWidget* lateCell =
-            late ? dash::cell(txt("fmt.m", {{QStringLiteral("m"), d.lateMinutes}}), kAmber, QFont::Bold)
+            late ? dash::cell(txtTab("fmt.m", {{QStringLiteral("m"), d.lateMinutes}}), kAmberTab, QFont::Bold)
                  : dash::cell(std::nullopt);
         QWidget* over =
             d.overtimeMinutes >= 1 ? dash::cell(fmtHm(d.overtimeMinutes)) : dash::cell(std::nullopt);
         QWidget* app = d.appSeconds >= 1
                            ? dash::cell(fmtHm(std::llround(static_cast<double>(d.appSeconds) / 60.0)))
                            : dash::cell(std::nullopt);
-        out << dash::tRow(attendanceCols(),
-                          {date, in, out2, worked, lateCell, over, app, pill(profile::attendanceStatus(d))},
-                          false, i % 2 == 1);
+        out << dash::tRow(
+            attendanceColsTab(),
+            {date, in, out2, worked, lateCell, over, app, pillTab(profile::attendanceStatus(d))}, false,
+            i % 2 == 1);
     }
     return out;
 }
 
 QList<QWidget*> accessSlivers(ProfileController* controller) {
     QList<QWidget*> out;
-    out << infoLine(txt("prof.events.info"));
-    out << dash::headerRow(accessCols());
+    out << infoLineTab(txtTab("prof.events.info"));
+    out << dash::headerRow(accessColsTab());
     QPointer<ProfileController> ctl(controller);
     const auto& page = controller->events();
     if (!page && controller->eventsError()) {
-        auto* retry = new QPushButton(profileIcon(ProfileIcon::refresh, kPrimary), txt("c.retry"));
+        auto* retry = new QPushButton(profileIcon(ProfileIcon::refresh, kPrimaryTab), txtTab("c.retry"));
         retry->setObjectName(QStringLiteral("events-retry"));
         QObject::connect(retry, &QPushButton::clicked, retry, [ctl] {
             if (ctl)
                 ctl->loadEvents(ctl->eventsPage(), true);
         });
-        out << dash::emptyBox(profileIcon(ProfileIcon::cloudOff, kRed), txt("prof.events.error"),
-                              *controller->eventsError(), retry, kRed);
+        out << dash::emptyBox(profileIcon(ProfileIcon::cloudOff, kRedTab), txtTab("prof.events.error"),
+                              *controller->eventsError(), retry, kRedTab);
     } else if (!page) {
         for (int r = 0; r < 6; ++r) {
             QList<QWidget*> cells;
-            for (const TCol& c : accessCols())
+            for (const TCol& c : accessColsTab())
                 cells << new SkeletonBox(c.width ? std::optional<int>(*c.width - 40) : std::optional<int>(90),
                                          12, 6);
-            out << dash::tRow(accessCols(), cells, false, r % 2 == 1);
+            out << dash::tRow(accessColsTab(), cells, false, r % 2 == 1);
         }
     } else if (page->items.isEmpty()) {
-        out << dash::emptyBox(profileIcon(ProfileIcon::door, dash::grey), txt("prof.events.empty"));
+        out << dash::emptyBox(profileIcon(ProfileIcon::door, dash::grey), txtTab("prof.events.empty"));
     } else {
         for (int i = 0; i < page->items.size(); ++i)
-            out << eventRow(page->items[i], i % 2 == 1);
+            out << eventRowTab(page->items[i], i % 2 == 1);
     }
     if (page && page->total > 0) {
-        out << simplePager(
+        out << simplePagerTab(
             page->firstIndex(), page->lastIndex(), page->total, controller->eventsPage(), page->totalPages,
             l10n::trp(QStringLiteral("prof.events.noun"), {{QStringLiteral("n"), page->total}}),
             [ctl](int n) {
@@ -481,22 +483,22 @@ QList<QWidget*> accessSlivers(ProfileController* controller) {
 QList<QWidget*> salarySlivers(const MeOverview& overview) {
     QList<QWidget*> out;
     if (overview.estimate)
-        out << estimatePanel(*overview.estimate);
-    out << dash::sectionTitle(txt("prof.sal.byMonth"));
-    out << dash::headerRow(salaryCols());
+        out << estimatePanelTab(*overview.estimate);
+    out << dash::sectionTitle(txtTab("prof.sal.byMonth"));
+    out << dash::headerRow(salaryColsTab());
     if (overview.salaryMonths.isEmpty()) {
-        out << dash::emptyBox(profileIcon(ProfileIcon::receipt, dash::grey), txt("prof.sal.empty"));
+        out << dash::emptyBox(profileIcon(ProfileIcon::receipt, dash::grey), txtTab("prof.sal.empty"));
     } else {
         for (int i = 0; i < overview.salaryMonths.size(); ++i) {
             const SalaryMonth& m = overview.salaryMonths[i];
             auto amount = [](double v, const QColor& c) {
                 return v > 0 ? dash::cell(fmtMoneyNum(v), c, QFont::Bold) : dash::cell(std::nullopt);
             };
-            out << dash::tRow(salaryCols(),
+            out << dash::tRow(salaryColsTab(),
                               {dash::cell(fmtMonthKey(m.month), dash::dark, QFont::Bold),
-                               amount(m.total, dash::dark), amount(m.advances, kAmber),
-                               amount(m.paid, kGreen), amount(m.remaining, dash::dark),
-                               pill(profile::salaryStatus(m.status))},
+                               amount(m.total, dash::dark), amount(m.advances, kAmberTab),
+                               amount(m.paid, kGreenTab), amount(m.remaining, dash::dark),
+                               pillTab(profile::salaryStatus(m.status))},
                               false, i % 2 == 1);
         }
     }
@@ -507,14 +509,14 @@ QList<QWidget*> salarySlivers(const MeOverview& overview) {
         l->setTextFormat(Qt::RichText);
         l->setText(
             QStringLiteral("<span style='color:#8A94A6'>%1: </span><b style='font-weight:800'>%2</b>")
-                .arg(txt("c.total").toHtmlEscaped(), fmtMoney(overview.advancesTotal).toHtmlEscaped()));
+                .arg(txtTab("c.total").toHtmlEscaped(), fmtMoney(overview.advancesTotal).toHtmlEscaped()));
         l->setFont(VP::font(14));
     }
-    out << dash::sectionTitle(txt("prof.adv.history"), total);
-    out << dash::headerRow(advanceCols());
+    out << dash::sectionTitle(txtTab("prof.adv.history"), total);
+    out << dash::headerRow(advanceColsTab());
     if (overview.advances.isEmpty()) {
-        QWidget* empty = dash::emptyBox(profileIcon(ProfileIcon::savings, dash::grey), txt("prof.adv.empty"),
-                                        txt("prof.adv.empty.hint"));
+        QWidget* empty = dash::emptyBox(profileIcon(ProfileIcon::savings, dash::grey),
+                                        txtTab("prof.adv.empty"), txtTab("prof.adv.empty.hint"));
         empty->setObjectName(QStringLiteral("advances-empty"));
         out << empty;
     } else {
@@ -524,7 +526,7 @@ QList<QWidget*> salarySlivers(const MeOverview& overview) {
             if (a.method)
                 method = profile::advanceMethodLabel(*a.method).value_or(*a.method);
             out << dash::tRow(
-                advanceCols(),
+                advanceColsTab(),
                 {dash::cell(a.date ? fmtDate(*a.date) : std::optional<QString>()),
                  dash::cell(a.month ? std::optional<QString>(fmtMonthKey(*a.month)) : std::nullopt),
                  dash::cell(fmtMoneyNum(a.amount), dash::dark, QFont::Bold), dash::cell(method),
@@ -548,14 +550,14 @@ QList<QWidget*> ordersSlivers(ProfileController* controller, const MeOverview& o
     const auto range = controller->range();
     QList<QWidget*> out;
     out << dash::miniStats({
-        {txt("prof.ord.total"), count(o.count), std::nullopt},
-        {txt("prof.ord.active"), QString::number(o.active), kBlue},
-        {txt("prof.ord.completed"), QString::number(o.completed), kGreen},
-        {txt("prof.ord.cancelled"), QString::number(o.cancelled), dash::tabGrey},
-        {txt("prof.ord.overdue"), QString::number(o.overdue),
-         o.overdue >= 1 ? std::optional<QColor>(kRed) : std::nullopt},
-        {txt("prof.ord.drafts"), QString::number(o.drafts),
-         o.drafts >= 1 ? std::optional<QColor>(kAmber) : std::nullopt},
+        {txtTab("prof.ord.total"), countTab(o.count), std::nullopt},
+        {txtTab("prof.ord.active"), QString::number(o.active), kBlueTab},
+        {txtTab("prof.ord.completed"), QString::number(o.completed), kGreenTab},
+        {txtTab("prof.ord.cancelled"), QString::number(o.cancelled), dash::tabGrey},
+        {txtTab("prof.ord.overdue"), QString::number(o.overdue),
+         o.overdue >= 1 ? std::optional<QColor>(kRedTab) : std::nullopt},
+        {txtTab("prof.ord.drafts"), QString::number(o.drafts),
+         o.drafts >= 1 ? std::optional<QColor>(kAmberTab) : std::nullopt},
     });
     auto* divider = new QWidget;
     auto* dl = new QVBoxLayout(divider);
@@ -563,7 +565,7 @@ QList<QWidget*> ordersSlivers(ProfileController* controller, const MeOverview& o
     dl->addWidget(VP::makeDivider());
     out << divider;
     if (rows.isEmpty()) {
-        out << dash::emptyBox(profileIcon(ProfileIcon::receipt, dash::grey), txt("prof.ord.empty"));
+        out << dash::emptyBox(profileIcon(ProfileIcon::receipt, dash::grey), txtTab("prof.ord.empty"));
     } else {
         for (const auto& r : rows) {
             const QString code = r.first;
@@ -582,8 +584,8 @@ QList<QWidget*> ordersSlivers(ProfileController* controller, const MeOverview& o
             label->setFixedWidth(190);
             lay->addWidget(label);
             lay->addWidget(
-                new ShareBar(static_cast<double>(r.second.count) / static_cast<double>(scale), color), 1);
-            auto* n = dash::cell(count(r.second.count), dash::dark, QFont::Bold);
+                new ShareBarTab(static_cast<double>(r.second.count) / static_cast<double>(scale), color), 1);
+            auto* n = dash::cell(countTab(r.second.count), dash::dark, QFont::Bold);
             n->setFixedWidth(56);
             n->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
             lay->addWidget(n);
@@ -599,9 +601,9 @@ QList<QWidget*> ordersSlivers(ProfileController* controller, const MeOverview& o
             out << row;
         }
     }
-    out << infoLine(txt("prof.ord.hint") + QLatin1Char(' ') +
-                    txt("prof.ord.totals", {{QStringLiteral("total"), fmtMoney(o.totalAmount)},
-                                            {QStringLiteral("paid"), fmtMoney(o.paidAmount)},
-                                            {QStringLiteral("debt"), fmtMoney(o.debtAmount)}}));
+    out << infoLineTab(txtTab("prof.ord.hint") + QLatin1Char(' ') +
+                       txtTab("prof.ord.totals", {{QStringLiteral("total"), fmtMoney(o.totalAmount)},
+                                                  {QStringLiteral("paid"), fmtMoney(o.paidAmount)},
+                                                  {QStringLiteral("debt"), fmtMoney(o.debtAmount)}}));
     return out;
 }

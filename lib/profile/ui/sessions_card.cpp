@@ -16,16 +16,16 @@
 
 namespace {
 
-const QColor kDark(0x1A, 0x22, 0x33);
-const QColor kGrey(0x8A, 0x94, 0xA6);
-const QColor kRed(0xDC, 0x26, 0x26);
-const QColor kGreen(0x16, 0xA3, 0x4A);
+const QColor kDarkSes(0x1A, 0x22, 0x33);
+const QColor kGreySes(0x8A, 0x94, 0xA6);
+const QColor kRedSes(0xDC, 0x26, 0x26);
+const QColor kGreenSes(0x16, 0xA3, 0x4A);
 
-QString txt(const char* key, const TrParams& p = {}) {
+QString txtSes(const char* key, const TrParams& p = {}) {
     return l10n::tr(QLatin1String(key), p);
 }
 
-QPushButton* textButton(const QIcon& icon, const QString& text, const QColor& color) {
+QPushButton* textButtonSes(const QIcon& icon, const QString& text, const QColor& color) {
     auto* b = new QPushButton(icon, text);
     b->setCursor(Qt::PointingHandCursor);
     b->setStyleSheet(
@@ -35,7 +35,7 @@ QPushButton* textButton(const QIcon& icon, const QString& text, const QColor& co
     return b;
 }
 
-ProfileIcon kindIcon(DeviceKind kind) {
+ProfileIcon kindIconSes(DeviceKind kind) {
     switch (kind) {
     case DeviceKind::desktop:
         return ProfileIcon::desktop;
@@ -90,17 +90,17 @@ void SessionsCard::rebuild() {
     hl->addWidget(icon);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(1);
-    titles->addWidget(VP::plainLabel(txt("set.sess.title"), 16, QFont::Bold, kDark));
-    QString sub = txt("set.sess.sub");
+    titles->addWidget(VP::plainLabel(txtSes("set.sess.title"), 16, QFont::Bold, kDarkSes));
+    QString sub = txtSes("set.sess.sub");
     if (list)
         sub += QStringLiteral(" · ") +
-               txt("c.count", {{QStringLiteral("n"), static_cast<qint64>(list->size())}});
-    titles->addWidget(VP::plainLabel(sub, 12, QFont::Normal, kGrey));
+               txtSes("c.count", {{QStringLiteral("n"), static_cast<qint64>(list->size())}});
+    titles->addWidget(VP::plainLabel(sub, 12, QFont::Normal, kGreySes));
     hl->addLayout(titles, 1);
     auto* refresh = new QToolButton;
     refresh->setObjectName(QStringLiteral("sessions-refresh"));
-    refresh->setIcon(profileIcon(ProfileIcon::refresh, kGrey));
-    refresh->setToolTip(txt("c.refresh"));
+    refresh->setIcon(profileIcon(ProfileIcon::refresh, kGreySes));
+    refresh->setToolTip(txtSes("c.refresh"));
     refresh->setEnabled(!c->sessionsLoading());
     refresh->setAutoRaise(true);
     QPointer<SettingsController> ctl(c);
@@ -127,10 +127,10 @@ void SessionsCard::rebuild() {
         row->setAttribute(Qt::WA_StyledBackground, true);
         auto* rl = new QHBoxLayout(row);
         rl->setContentsMargins(12, 8, 8, 8);
-        auto* text = VP::plainLabel(*c->sessionsError(), 13, QFont::Medium, kRed);
+        auto* text = VP::plainLabel(*c->sessionsError(), 13, QFont::Medium, kRedSes);
         text->setWordWrap(true);
         rl->addWidget(text, 1);
-        auto* retry = textButton({}, txt("c.retry"), kRed);
+        auto* retry = textButtonSes({}, txtSes("c.retry"), kRedSes);
         connect(retry, &QPushButton::clicked, this, [ctl] {
             if (ctl)
                 ctl->loadSessions();
@@ -140,7 +140,7 @@ void SessionsCard::rebuild() {
         return;
     }
     if (!list || list->isEmpty()) {
-        layout_->addWidget(VP::plainLabel(txt("set.sess.empty"), 13, QFont::Normal, kGrey));
+        layout_->addWidget(VP::plainLabel(txtSes("set.sess.empty"), 13, QFont::Normal, kGreySes));
         return;
     }
     QList<UserSession> sorted;
@@ -165,19 +165,19 @@ void SessionsCard::rebuild() {
         rl->setSpacing(12);
         const QColor tone = s.current ? VP::primary : QColor(0x5A, 0x64, 0x78);
         auto* badge = new QLabel;
-        badge->setPixmap(profileIcon(kindIcon(d.kind), tone).pixmap(QSize(20, 20)));
+        badge->setPixmap(profileIcon(kindIconSes(d.kind), tone).pixmap(QSize(20, 20)));
         rl->addWidget(badge);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(1);
-        texts->addWidget(VP::plainLabel(d.label, 14, QFont::DemiBold, s.current ? VP::primary : kDark));
+        texts->addWidget(VP::plainLabel(d.label, 14, QFont::DemiBold, s.current ? VP::primary : kDarkSes));
         QStringList parts;
         if (s.ip)
             parts << QStringLiteral("IP ") + *s.ip;
-        parts << txt("set.sess.since", {{QStringLiteral("t"), sessionTime(s.startedAt, today)}});
-        texts->addWidget(VP::plainLabel(parts.join(QStringLiteral("  ·  ")), 12, QFont::Normal, kGrey));
+        parts << txtSes("set.sess.since", {{QStringLiteral("t"), sessionTime(s.startedAt, today)}});
+        texts->addWidget(VP::plainLabel(parts.join(QStringLiteral("  ·  ")), 12, QFont::Normal, kGreySes));
         rl->addLayout(texts, 1);
         if (s.current) {
-            auto* chip = VP::plainLabel(txt("set.sess.current"), 12, QFont::DemiBold, kGreen);
+            auto* chip = VP::plainLabel(txtSes("set.sess.current"), 12, QFont::DemiBold, kGreenSes);
             chip->setObjectName(QStringLiteral("session-current"));
             chip->setStyleSheet(
                 QStringLiteral("QLabel { background: #DCFCE7; border-radius: 9px; padding: 2px 10px; }"));
@@ -189,7 +189,8 @@ void SessionsCard::rebuild() {
             spin->setFixedSize(40, 4);
             rl->addWidget(spin);
         } else {
-            auto* revoke = textButton(profileIcon(ProfileIcon::logout, kRed), txt("set.sess.revoke"), kRed);
+            auto* revoke =
+                textButtonSes(profileIcon(ProfileIcon::logout, kRedSes), txtSes("set.sess.revoke"), kRedSes);
             revoke->setObjectName(QStringLiteral("revoke-%1").arg(s.id));
             const UserSession copy = s;
             connect(revoke, &QPushButton::clicked, this, [this, copy] {
@@ -202,11 +203,11 @@ void SessionsCard::rebuild() {
     }
     if (sorted.size() > 5) {
         const qint64 more = sorted.size() - 5;
-        auto* toggle =
-            textButton({},
-                       expanded_ ? txt("set.sess.less")
-                                 : l10n::trp(QStringLiteral("set.sess.more"), {{QStringLiteral("n"), more}}),
-                       VP::primary);
+        auto* toggle = textButtonSes(
+            {},
+            expanded_ ? txtSes("set.sess.less")
+                      : l10n::trp(QStringLiteral("set.sess.more"), {{QStringLiteral("n"), more}}),
+            VP::primary);
         toggle->setObjectName(QStringLiteral("sessions-more"));
         connect(toggle, &QPushButton::clicked, this, [this] {
             expanded_ = !expanded_;
@@ -222,10 +223,11 @@ void SessionsCard::rebuild() {
         auto* foot = new QWidget;
         auto* fl = new QHBoxLayout(foot);
         fl->setContentsMargins(4, 4, 0, 0);
-        auto* hint = VP::plainLabel(txt("set.sess.unknownHint"), 12, QFont::Normal, kGrey);
+        auto* hint = VP::plainLabel(txtSes("set.sess.unknownHint"), 12, QFont::Normal, kGreySes);
         hint->setWordWrap(true);
         fl->addWidget(hint, 1);
-        auto* all = textButton(profileIcon(ProfileIcon::logout, kRed), txt("set.sess.revokeOthers"), kRed);
+        auto* all = textButtonSes(profileIcon(ProfileIcon::logout, kRedSes), txtSes("set.sess.revokeOthers"),
+                                  kRedSes);
         all->setObjectName(QStringLiteral("revoke-others"));
         connect(all, &QPushButton::clicked, this, [this] {
             if (onRevokeOthers_)
