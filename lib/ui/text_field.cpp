@@ -7,7 +7,7 @@
 #include <QToolButton>
 
 namespace {
-constexpr int kIcon = 18;
+constexpr int kFieldIcon = 18;
 constexpr int kIconGap = 10;
 constexpr int kInset = 15; // border plus the theme's inner spacing
 constexpr int kButton = 32;
@@ -60,7 +60,7 @@ QRect VpTextField::boxRect() const {
 }
 
 void VpTextField::updateMargins() {
-    setTextMargins(leading_ ? kIcon + kIconGap : 0, 0, trailing_ ? kButton - 6 : 0, 0);
+    setTextMargins(leading_ ? kFieldIcon + kIconGap : 0, 0, trailing_ ? kButton - 6 : 0, 0);
 }
 
 void VpTextField::sync() {
@@ -111,7 +111,8 @@ void VpTextField::paintEvent(QPaintEvent* event) {
         accent = VP::primary;
 
     if (leading_) {
-        const QRectF icon(kInset, box.top() + (box.height() - kIcon) / 2.0 + 0.5, kIcon, kIcon);
+        const QRectF icon(kInset, box.top() + (box.height() - kFieldIcon) / 2.0 + 0.5, kFieldIcon,
+                          kFieldIcon);
         paintLineIcon(p, icon, *leading_, hasFocus() && isEnabled() ? accent : VP::iconGrey);
     }
 
