@@ -185,6 +185,10 @@ QCoro::Task<Api::Raw> Api::send(QString method, QString path, QMap<QString, QStr
         if (!req.hasRawHeader("Content-Type"))
             req.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
         reply = nam->sendCustomRequest(req, method.toUtf8(), bytes);
+    } else if (const auto* ordered = std::get_if<OrderedJson>(&body)) {
+        if (!req.hasRawHeader("Content-Type"))
+            req.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+        reply = nam->sendCustomRequest(req, method.toUtf8(), ordered->toJson());
     } else if (const auto* multi = std::get_if<MultipartBody>(&body)) {
         std::unique_ptr<QHttpMultiPart> parts = buildMultipart(*multi);
         reply = nam->sendCustomRequest(req, method.toUtf8(), parts.get());

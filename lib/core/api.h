@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/api_exception.h"
+#include "core/ordered_json.h"
 
 #include <QByteArray>
 #include <QJsonObject>
@@ -35,7 +36,8 @@ struct MultipartBody {
 };
 
 using QueryParams = QList<QPair<QString, QVariant>>;
-using RequestBody = std::variant<std::monostate, QJsonValue, MultipartBody>;
+// An OrderedJson body is sent as written, its object members in insertion order.
+using RequestBody = std::variant<std::monostate, QJsonValue, MultipartBody, OrderedJson>;
 
 struct RequestOptions {
     RequestBody body;

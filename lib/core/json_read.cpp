@@ -16,6 +16,8 @@ QString numberText(double d) {
     return QLocale::c().toString(d, 'g', QLocale::FloatingPointShortest);
 }
 
+} // namespace
+
 QString textForm(const QJsonValue& value) {
     switch (value.type()) {
     case QJsonValue::String:
@@ -34,6 +36,8 @@ QString textForm(const QJsonValue& value) {
     }
     return {};
 }
+
+namespace {
 
 // A plain decimal reader: "1,234" is not a number here, whatever the machine's locale.
 const QLocale& decimalReader() {
@@ -56,17 +60,22 @@ std::optional<QString> toStr(const QJsonValue& value) {
     return text;
 }
 
+std::optional<double> parseReal(const QString& text) {
+    bool ok = false;
+    const double d = decimalReader().toDouble(text.trimmed(), &ok);
+    if (!ok || !std::isfinite(d))
+        return std::nullopt;
+    return d;
+}
+
 double toDouble(const QJsonValue& value) {
-    double d = 0;
     if (value.isDouble()) {
-        d = value.toDouble();
-    } else if (value.isString()) {
-        bool ok = false;
-        d = decimalReader().toDouble(value.toString().trimmed(), &ok);
-        if (!ok)
-            d = 0;
+        const double d = value.toDouble();
+        return std::isfinite(d) ? d : 0.0;
     }
-    return std::isfinite(d) ? d : 0.0;
+    if (value.isString())
+        return parseReal(value.toString()).value_or(0.0);
+    return 0.0;
 }
 
 qint64 toInt(const QJsonValue& value) {

@@ -11,10 +11,19 @@
 // as a number or as text), so screens read values through these instead of QJsonValue's own
 // accessors. None of them fails.
 
+// The value's text form as it is: texts unchanged, numbers in their shortest form ("12", "12.5"),
+// booleans as "true"/"false", maps and lists as compact JSON; empty for null and undefined.
+QString textForm(const QJsonValue& value);
+
 // The value's text form with surrounding blanks removed; none when the value is absent (null or
 // undefined) or the trimmed text is empty. Numbers read in their shortest form ("12", "12.5"),
 // booleans as "true"/"false", maps and lists as compact JSON.
 std::optional<QString> toStr(const QJsonValue& value);
+
+// A text, trimmed, read as a decimal number in plain notation or with an exponent ("12.5", "-3",
+// "1e3"; no group separators, whatever the machine's locale); none when it does not read or the
+// number is not finite.
+std::optional<double> parseReal(const QString& text);
 
 // A number: a JSON number as it is; any other value read as its text form as a decimal number
 // (blanks around allowed). Absent values, texts that are not numbers, and non-finite results read 0.

@@ -278,6 +278,18 @@ private Q_SLOTS:
                                                   8));
     }
 
+    void orderedJsonBodyGoesOutAsWritten() {
+        server().on("POST", "/v1/things", FakeResponse::data(QJsonObject{}));
+        OrderedJson body = OrderedJson::object();
+        body.insert("zeta", 1).insert("alpha", "Ko‘k").insert("mid", OrderedJson::array().append(true));
+        RequestOptions options;
+        options.body = body;
+        awaitTask(Api::instance().request("POST", "/v1/things", options));
+        const RecordedRequest r = server().requestsTo("/v1/things").first();
+        QCOMPARE(QString::fromUtf8(r.body), QStringLiteral(R"({"zeta":1,"alpha":"Ko‘k","mid":[true]})"));
+        QCOMPARE(r.header("content-type"), QByteArray("application/json"));
+    }
+
     void loginStoresSession() {
         server().on("POST", "/v1/auth/login",
                     FakeResponse::data(QJsonObject{{"token", "abc"},
