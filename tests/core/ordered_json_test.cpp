@@ -29,7 +29,7 @@ private Q_SLOTS:
         QTest::newRow("nan") << OrderedJson(std::numeric_limits<double>::quiet_NaN()) << "null";
         QTest::newRow("text as is") << OrderedJson(QStringLiteral("Ko‘k «qog‘oz» 😀")) << "\"Ko‘k «qog‘oz» 😀\"";
         QTest::newRow("escapes") << OrderedJson(QStringLiteral("a\"b\\c\n\t\r\b\f\x01/"))
-                                 << R"("a\"b\\c\n\t\r\b\f\u0001/")";
+                                 << "\"a\\\"b\\\\c\\n\\t\\r\\b\\f\\u0001/\"";
         QTest::newRow("empty array") << OrderedJson::array() << "[]";
         QTest::newRow("empty object") << OrderedJson::object() << "{}";
         QTest::newRow("insertion order")

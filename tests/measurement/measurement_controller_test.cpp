@@ -588,8 +588,8 @@ private Q_SLOTS:
         QCOMPARE(h["parameters_mm"].toObject(),
                  (QJsonObject{{"width", "120"}, {"depth", QJsonValue::Null}, {"height", "200"}}));
         QCOMPARE(h["quantity"].toInt(), 500);
-        QCOMPARE(h["materials"].toArray(),
-                 QJsonArray{QJsonObject{{"role", "board"}, {"material_id", QJsonValue::Null}, {"gsm", "300,5"}}});
+        const QJsonArray materials{QJsonObject{{"role", "board"}, {"material_id", QJsonValue::Null}, {"gsm", "300,5"}}};
+        QCOMPARE(h["materials"].toArray(), materials);
     }
 
     void handoffWithoutResult() {
