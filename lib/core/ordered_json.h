@@ -76,6 +76,6 @@ private:
     qint64 integer_ = 0;
     double real_ = 0;
     QString text_;
-    QStringList keys_;                // object member names, parallel to items_
+    QStringList keys_;               // object member names, parallel to items_
     std::vector<OrderedJson> items_; // array items or object member values
 };

@@ -11,9 +11,9 @@
 
 namespace {
 
-const QStringList kKeptKeys{"id",           "code",          "name",      "category_id",
-                            "width_mm",     "height_mm",     "depth_mm",  "thickness_mm",
-                            "material_kind", "publication", "updated_at", "description"};
+const QStringList kKeptKeys{"id",         "code",       "name",         "category_id",   "width_mm",
+                            "height_mm",  "depth_mm",   "thickness_mm", "material_kind", "publication",
+                            "updated_at", "description"};
 
 bool storedCopyHasModules() {
     const auto stored = CatalogCache::load();
@@ -37,7 +37,8 @@ void CatalogCache::save(const ServerModuleCatalog& catalog) {
         for (const QJsonObject& category : catalog.categories)
             categories.append(OrderedJson::fromJson(category));
         OrderedJson copy = OrderedJson::object();
-        copy.insert(QStringLiteral("at"), QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")))
+        copy.insert(QStringLiteral("at"),
+                    QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")))
             .insert(QStringLiteral("modules"), modules)
             .insert(QStringLiteral("categories"), categories);
         Prefs::instance().setString(prefKey, copy.toJsonText());

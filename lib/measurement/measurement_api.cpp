@@ -25,7 +25,8 @@ RequestOptions measureOptions(OrderedJson body) {
 } // namespace
 
 const QString HttpMeasurementApi::badResultMessage = QStringLiteral("Hisob javobi noto\u2018g\u2018ri");
-const QString HttpMeasurementApi::badRevisionMessage = QStringLiteral("Reviziya ma\u2019lumoti noto\u2018g\u2018ri");
+const QString HttpMeasurementApi::badRevisionMessage =
+    QStringLiteral("Reviziya ma\u2019lumoti noto\u2018g\u2018ri");
 
 HttpMeasurementApi::HttpMeasurementApi(Api& api) : api_(api) {}
 
@@ -35,7 +36,8 @@ QString HttpMeasurementApi::idempotencyKey(const QString& bodyText) {
         hash ^= c.unicode();
         hash *= 0x01000193u;
     }
-    return QStringLiteral("mm-") + QString::number(hash, 16) + QLatin1Char('-') + QString::number(bodyText.size());
+    return QStringLiteral("mm-") + QString::number(hash, 16) + QLatin1Char('-') +
+           QString::number(bodyText.size());
 }
 
 QString HttpMeasurementApi::idempotencyKey(const OrderedJson& body) {
@@ -43,8 +45,9 @@ QString HttpMeasurementApi::idempotencyKey(const OrderedJson& body) {
 }
 
 QCoro::Task<MeasurementResult> HttpMeasurementApi::preview(OrderedJson body) {
-    const QJsonValue answer = co_await api_.request(QStringLiteral("POST"), QStringLiteral("/v1/material-measurements/preview"),
-                                                    measureOptions(std::move(body)));
+    const QJsonValue answer =
+        co_await api_.request(QStringLiteral("POST"), QStringLiteral("/v1/material-measurements/preview"),
+                              measureOptions(std::move(body)));
     if (!answer.isObject())
         throw ApiException(kBadResponse, badResultMessage);
     co_return MeasurementResult(answer.toObject());
@@ -71,7 +74,8 @@ QCoro::Task<MeasurementResult> HttpMeasurementApi::save(OrderedJson body) {
 QCoro::Task<ModuleRevision> HttpMeasurementApi::revision(qint64 moduleId, qint64 revisionId) {
     RequestOptions options;
     options.readServerErrors = true;
-    const QString path = QStringLiteral("/v1/packaging-modules/%1/revisions/%2").arg(moduleId).arg(revisionId);
+    const QString path =
+        QStringLiteral("/v1/packaging-modules/%1/revisions/%2").arg(moduleId).arg(revisionId);
     const QJsonValue answer = co_await api_.request(QStringLiteral("GET"), path, options);
     if (!answer.isObject())
         throw ApiException(kBadResponse, badRevisionMessage);

@@ -28,8 +28,8 @@ QJsonValue optionalValue(const std::optional<qint64>& v) {
 } // namespace
 
 RoleMaterial::RoleMaterial(QString roleName, QObject* parent)
-    : QObject(parent), role(std::move(roleName)), gsm(new TextInput({}, this)), sheetW(new TextInput({}, this)),
-      sheetH(new TextInput({}, this)), thickness(new TextInput({}, this)) {}
+    : QObject(parent), role(std::move(roleName)), gsm(new TextInput({}, this)),
+      sheetW(new TextInput({}, this)), sheetH(new TextInput({}, this)), thickness(new TextInput({}, this)) {}
 
 MeasurementController::MeasurementController(std::shared_ptr<MeasurementApi> api, QObject* parent)
     : QObject(parent), api_(std::move(api)) {
@@ -229,7 +229,8 @@ std::optional<OrderedJson> MeasurementController::buildBody() {
         const QString gsmText = r->gsm->text();
         const auto gsm = parseDecimal(gsmText);
         if (!gsmText.trimmed().isEmpty() && !gsm) {
-            fieldErrors_.insert(QStringLiteral("materials.") + r->role + QStringLiteral(".gsm"), QStringLiteral("gsm"));
+            fieldErrors_.insert(QStringLiteral("materials.") + r->role + QStringLiteral(".gsm"),
+                                QStringLiteral("gsm"));
             return std::nullopt;
         }
         const auto sheetW = parseLengthMm(r->sheetW->text(), unit_);
@@ -316,7 +317,8 @@ QCoro::Task<> MeasurementController::useModule(QJsonObject module, std::optional
     resetResult();
     // Whatever an earlier module's revision request brings is no longer wanted.
     const int n = ++revisionSeq_;
-    const auto revisionId = asInt(asMap(module.value(QLatin1String("publication"))).value(QLatin1String("published_revision_id")));
+    const auto revisionId = asInt(
+        asMap(module.value(QLatin1String("publication"))).value(QLatin1String("published_revision_id")));
     const auto moduleId = asInt(module.value(QLatin1String("id")));
     if (!revisionId || !moduleId) {
         loadingRevision_ = false;
@@ -467,7 +469,8 @@ void MeasurementController::setMaterial(const QString& name, std::optional<qint6
             QJsonValue gsm = material->value(QLatin1String("gsm"));
             if (gsm.isNull() || gsm.isUndefined())
                 gsm = material->value(QLatin1String("density"));
-            r->gsm->setText(gsm.isNull() || gsm.isUndefined() ? QString() : fmtDec(gsm, 3).remove(QLatin1Char(' ')));
+            r->gsm->setText(gsm.isNull() || gsm.isUndefined() ? QString()
+                                                              : fmtDec(gsm, 3).remove(QLatin1Char(' ')));
             r->sheetW->setText(mmInUnit(textOrNone(material->value(QLatin1String("width_mm"))), unit_));
             r->sheetH->setText(mmInUnit(textOrNone(material->value(QLatin1String("height_mm"))), unit_));
             r->gsmManual = false;
@@ -628,7 +631,8 @@ QJsonObject MeasurementController::handoff() const {
         geometry = revision_->geometryHash;
     map.insert(QStringLiteral("geometry_hash"), geometry);
     map.insert(QStringLiteral("measurement_snapshot_id"), optionalValue(snapshotId_));
-    map.insert(QStringLiteral("input_hash"), result_ ? QJsonValue(result_->inputHash()) : QJsonValue(QJsonValue::Null));
+    map.insert(QStringLiteral("input_hash"),
+               result_ ? QJsonValue(result_->inputHash()) : QJsonValue(QJsonValue::Null));
     QJsonObject parameters;
     for (const QString& name : dimensionNames())
         parameters.insert(name, optionalValue(parseLengthMm(dimensionInput(name)->text(), unit_)));

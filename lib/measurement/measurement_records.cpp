@@ -240,7 +240,8 @@ QString fmtDec(const QJsonValue& value, int maxDigits) {
 QString fmtMass(const QJsonValue& value) {
     if (value.isNull() || value.isUndefined())
         return kDash;
-    const auto grams = value.isDouble() ? std::optional<double>(value.toDouble()) : parseReal(textForm(value));
+    const auto grams =
+        value.isDouble() ? std::optional<double>(value.toDouble()) : parseReal(textForm(value));
     if (!grams)
         return textForm(value);
     if (std::abs(*grams) < 1000)

@@ -27,18 +27,21 @@ private Q_SLOTS:
         QTest::newRow("real long") << OrderedJson(12.345678901) << "12.345678901";
         QTest::newRow("huge real") << OrderedJson(1e300) << "1e+300";
         QTest::newRow("nan") << OrderedJson(std::numeric_limits<double>::quiet_NaN()) << "null";
-        QTest::newRow("text as is") << OrderedJson(QStringLiteral("Ko‘k «qog‘oz» 😀")) << "\"Ko‘k «qog‘oz» 😀\"";
+        QTest::newRow("text as is") << OrderedJson(QStringLiteral("Ko‘k «qog‘oz» 😀"))
+                                    << "\"Ko‘k «qog‘oz» 😀\"";
         QTest::newRow("escapes") << OrderedJson(QStringLiteral("a\"b\\c\n\t\r\b\f\x01/"))
                                  << "\"a\\\"b\\\\c\\n\\t\\r\\b\\f\\u0001/\"";
         QTest::newRow("empty array") << OrderedJson::array() << "[]";
         QTest::newRow("empty object") << OrderedJson::object() << "{}";
         QTest::newRow("insertion order")
-            << OrderedJson::object().insert("z", 1).insert("a", OrderedJson()).insert("m", "x") << R"({"z":1,"a":null,"m":"x"})";
-        QTest::newRow("nested")
-            << OrderedJson::object()
-                   .insert("list", OrderedJson::array().append(1).append(OrderedJson::object().insert("b", 2).insert("a", 1)))
-                   .insert("flag", false)
-            << R"({"list":[1,{"b":2,"a":1}],"flag":false})";
+            << OrderedJson::object().insert("z", 1).insert("a", OrderedJson()).insert("m", "x")
+            << R"({"z":1,"a":null,"m":"x"})";
+        QTest::newRow("nested") << OrderedJson::object()
+                                       .insert("list",
+                                               OrderedJson::array().append(1).append(
+                                                   OrderedJson::object().insert("b", 2).insert("a", 1)))
+                                       .insert("flag", false)
+                                << R"({"list":[1,{"b":2,"a":1}],"flag":false})";
         QTest::newRow("example key text") << OrderedJson::object().insert("a", 1) << R"({"a":1})";
     }
     void writes() {
@@ -80,7 +83,8 @@ private Q_SLOTS:
     }
 
     void roundTripsWithQtJson() {
-        const QJsonObject source{{"b", QJsonArray{1, "x", QJsonValue::Null}}, {"a", QJsonObject{{"c", true}}}};
+        const QJsonObject source{{"b", QJsonArray{1, "x", QJsonValue::Null}},
+                                 {"a", QJsonObject{{"c", true}}}};
         const OrderedJson copy = OrderedJson::fromJson(source);
         // Qt's own order (sorted) is kept on the way in.
         QCOMPARE(copy.keys(), QStringList({"a", "b"}));

@@ -15,7 +15,8 @@ namespace {
 ServerModuleCatalog catalogOf(int modules) {
     ServerModuleCatalog c;
     for (int i = 1; i <= modules; ++i)
-        c.modules.append(QJsonObject{{"id", i}, {"code", QStringLiteral("PM-%1").arg(i)}, {"extra", "dropped"}});
+        c.modules.append(
+            QJsonObject{{"id", i}, {"code", QStringLiteral("PM-%1").arg(i)}, {"extra", "dropped"}});
     c.categories.append(QJsonObject{{"id", 3}, {"name_uz", "Qutilar"}, {"sort_order", 1}});
     return c;
 }
@@ -33,11 +34,14 @@ private Q_SLOTS:
         c.modules.first().insert("publication", QJsonObject{{"status", "approved"}});
         CatalogCache::save(c);
         const QString text = *Prefs::instance().string("sinash.catalog.cache");
-        QVERIFY2(QRegularExpression(R"(^\{"at":"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}","modules":\[)").match(text).hasMatch(),
+        QVERIFY2(QRegularExpression(R"(^\{"at":"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}","modules":\[)")
+                     .match(text)
+                     .hasMatch(),
                  qPrintable(text));
-        QVERIFY(text.contains(R"({"id":1,"code":"PM-1","name":null,"category_id":null,"width_mm":null,"height_mm":null,)"
-                              R"("depth_mm":null,"thickness_mm":null,"material_kind":null,"publication":{"status":"approved"},)"
-                              R"("updated_at":null,"description":null})"));
+        QVERIFY(text.contains(
+            R"({"id":1,"code":"PM-1","name":null,"category_id":null,"width_mm":null,"height_mm":null,)"
+            R"("depth_mm":null,"thickness_mm":null,"material_kind":null,"publication":{"status":"approved"},)"
+            R"("updated_at":null,"description":null})"));
         QVERIFY(!text.contains("extra"));
         QVERIFY(text.contains(R"("categories":[{"id":3,"name_uz":"Qutilar","sort_order":1}])"));
     }
@@ -61,7 +65,8 @@ private Q_SLOTS:
         QVERIFY(!CatalogCache::load().has_value());
         Prefs::instance().setString("sinash.catalog.cache", "not json");
         QVERIFY(!CatalogCache::load().has_value());
-        Prefs::instance().setString("sinash.catalog.cache", R"({"modules": [{"id": 1}, 5], "categories": "x"})");
+        Prefs::instance().setString("sinash.catalog.cache",
+                                    R"({"modules": [{"id": 1}, 5], "categories": "x"})");
         const auto copy = CatalogCache::load();
         QVERIFY(copy.has_value());
         QCOMPARE(copy->second.modules.size(), 1);

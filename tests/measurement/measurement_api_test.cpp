@@ -22,7 +22,10 @@ private:
     FakeServer& server() { return *fx->server; }
 
     static OrderedJson body(int quantity = 100) {
-        return OrderedJson::object().insert("module_revision_id", 11).insert("quantity", quantity).insert("unit", "mm");
+        return OrderedJson::object()
+            .insert("module_revision_id", 11)
+            .insert("quantity", quantity)
+            .insert("unit", "mm");
     }
 
 private Q_SLOTS:
@@ -39,9 +42,12 @@ private Q_SLOTS:
     void idempotencyKeys_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("key");
-        QTest::newRow("example") << R"({"a":1})" << "mm-8b9e4511-7";
-        QTest::newRow("no leading zeros") << R"({"q":30})" << "mm-8d02af7-8";
-        QTest::newRow("UTF-16 code units") << "{\"t\":\"Ko\u2018k\"}" << "mm-3edf4494-12";
+        QTest::newRow("example") << R"({"a":1})"
+                                 << "mm-8b9e4511-7";
+        QTest::newRow("no leading zeros") << R"({"q":30})"
+                                          << "mm-8d02af7-8";
+        QTest::newRow("UTF-16 code units") << "{\"t\":\"Ko\u2018k\"}"
+                                           << "mm-3edf4494-12";
     }
     void idempotencyKeys() {
         QFETCH(QString, text);
@@ -64,7 +70,10 @@ private Q_SLOTS:
         awaitTask(client->save(body()));
         awaitTask(client->save(body(101)));
         // The same members in another order are another text, so another key.
-        awaitTask(client->save(OrderedJson::object().insert("quantity", 100).insert("module_revision_id", 11).insert("unit", "mm")));
+        awaitTask(client->save(OrderedJson::object()
+                                   .insert("quantity", 100)
+                                   .insert("module_revision_id", 11)
+                                   .insert("unit", "mm")));
         const auto reqs = server().requestsTo(savePath);
         QCOMPARE(reqs.size(), 4);
         const QByteArray first = reqs.at(0).header("Idempotency-Key");
@@ -80,17 +89,19 @@ private Q_SLOTS:
         QTest::addColumn<std::optional<qint64>>("snapshot");
         QTest::addColumn<QString>("inputHash");
         QTest::newRow("id beside the result")
-            << QByteArray(R"({"data": {"id": 41, "result": {"input_hash": "a"}}})") << std::optional<qint64>(41) << "a";
+            << QByteArray(R"({"data": {"id": 41, "result": {"input_hash": "a"}}})")
+            << std::optional<qint64>(41) << "a";
         QTest::newRow("result's own id wins")
-            << QByteArray(R"({"data": {"id": 41, "result": {"measurement_snapshot_id": 42}}})") << std::optional<qint64>(42)
-            << "";
-        QTest::newRow("null own id") << QByteArray(R"({"id": 41, "result": {"measurement_snapshot_id": null}})")
+            << QByteArray(R"({"data": {"id": 41, "result": {"measurement_snapshot_id": 42}}})")
+            << std::optional<qint64>(42) << "";
+        QTest::newRow("null own id") << QByteArray(
+                                            R"({"id": 41, "result": {"measurement_snapshot_id": null}})")
                                      << std::optional<qint64>(41) << "";
         QTest::newRow("no result object: the answer itself")
-            << QByteArray(R"({"id": 41, "measurement_snapshot_id": 9, "input_hash": "b"})") << std::optional<qint64>(9)
-            << "b";
-        QTest::newRow("no result, no snapshot id") << QByteArray(R"({"id": 41, "result": "x"})")
-                                                   << std::optional<qint64>() << "";
+            << QByteArray(R"({"id": 41, "measurement_snapshot_id": 9, "input_hash": "b"})")
+            << std::optional<qint64>(9) << "b";
+        QTest::newRow("no result, no snapshot id")
+            << QByteArray(R"({"id": 41, "result": "x"})") << std::optional<qint64>() << "";
     }
     void saveSnapshotId() {
         QFETCH(QByteArray, answer);
@@ -121,8 +132,10 @@ private Q_SLOTS:
 
     void revisionAndMaterials() {
         server().on("GET", revisionPath(7, 11), FakeResponse::data(revisionJson(11)));
-        server().on("GET", "/v1/catalog",
-                    FakeResponse::data(object(R"({"materials": [{"id": 5, "gsm": 300}, 4], "material_categories": [{"id": "c"}]})")));
+        server().on(
+            "GET", "/v1/catalog",
+            FakeResponse::data(object(
+                R"({"materials": [{"id": 5, "gsm": 300}, 4], "material_categories": [{"id": "c"}]})")));
         const ModuleRevision rev = awaitTask(client->revision(7, 11));
         QCOMPARE(rev.id, qint64(11));
         QCOMPARE(rev.dimensionsBasis, "inside");
@@ -133,7 +146,8 @@ private Q_SLOTS:
 
     void serverErrorsPassThrough() {
         // The measurement calls read the server's envelope of a 5xx answer; the catalogue does not.
-        server().on("GET", revisionPath(7, 11), FakeResponse::error(403, "MODULE_NOT_APPROVED", "Not approved"));
+        server().on("GET", revisionPath(7, 11),
+                    FakeResponse::error(403, "MODULE_NOT_APPROVED", "Not approved"));
         server().on("POST", previewPath, FakeResponse::error(503, "ENGINE_BUSY", "Engine busy"));
         server().on("GET", "/v1/catalog", FakeResponse::error(503, "ENGINE_BUSY", "Engine busy"));
         QCOMPARE(expectApiError(client->revision(7, 11)).code(), "MODULE_NOT_APPROVED");

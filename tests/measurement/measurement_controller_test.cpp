@@ -97,9 +97,12 @@ private Q_SLOTS:
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("not approved") << 403 << "MODULE_NOT_APPROVED" << "MODULE_NOT_APPROVED";
-        QTest::newRow("other error: its message") << 404 << "NOT_FOUND" << "Revision gone";
-        QTest::newRow("server failure") << 500 << "INTERNAL" << "Revision gone";
+        QTest::newRow("not approved") << 403 << "MODULE_NOT_APPROVED"
+                                      << "MODULE_NOT_APPROVED";
+        QTest::newRow("other error: its message") << 404 << "NOT_FOUND"
+                                                  << "Revision gone";
+        QTest::newRow("server failure") << 500 << "INTERNAL"
+                                        << "Revision gone";
     }
     void revisionFailures() {
         QFETCH(int, status);
@@ -294,10 +297,14 @@ private Q_SLOTS:
     void grammage_data() {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("sent"); // empty: not sent; "!": field error
-        QTest::newRow("zero") << "0" << "!";
-        QTest::newRow("word") << "abc" << "!";
-        QTest::newRow("empty") << "" << "";
-        QTest::newRow("comma") << "300,5" << "300.5";
+        QTest::newRow("zero") << "0"
+                              << "!";
+        QTest::newRow("word") << "abc"
+                              << "!";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("comma") << "300,5"
+                               << "300.5";
     }
     void grammage() {
         QFETCH(QString, typed);
@@ -400,8 +407,10 @@ private Q_SLOTS:
         ctl().setMaterial("board", std::nullopt);
         QCOMPARE(board->gsm->text(), "310");
         measureAgain("h4");
-        QCOMPARE(env->previewBodies().last()["materials"].toArray().first().toObject(),
-                 object(R"({"role": "board", "gsm": "310", "sheet_mm": ["700", "1000"], "thickness_mm": "0.45"})"));
+        QCOMPARE(
+            env->previewBodies().last()["materials"].toArray().first().toObject(),
+            object(
+                R"({"role": "board", "gsm": "310", "sheet_mm": ["700", "1000"], "thickness_mm": "0.45"})"));
 
         // Categories filter the choice; density stands in for a missing grammage.
         ctl().setMaterialCategory("board", QStringLiteral("3"));
@@ -450,7 +459,8 @@ private Q_SLOTS:
 
     void secondSaveWhileSaving() {
         env->takeUpModule();
-        server().on("POST", savePath, FakeResponse::data(object(R"({"id": 41, "result": {"input_hash": "h1"}})")).after(100));
+        server().on("POST", savePath,
+                    FakeResponse::data(object(R"({"id": 41, "result": {"input_hash": "h1"}})")).after(100));
         auto first = ctl().save();
         QVERIFY(ctl().saving());
         QCOMPARE(awaitTask(ctl().save()), std::optional<qint64>());
@@ -477,7 +487,8 @@ private Q_SLOTS:
                  HttpMeasurementApi::idempotencyKey(QString::fromUtf8(req.body)));
         // Saving the same inputs again sends the same key.
         awaitTask(ctl().save());
-        QCOMPARE(server().requestsTo(savePath).last().header("Idempotency-Key"), req.header("Idempotency-Key"));
+        QCOMPARE(server().requestsTo(savePath).last().header("Idempotency-Key"),
+                 req.header("Idempotency-Key"));
     }
 
     void saveWithoutHashKeepsPreview() {
@@ -498,7 +509,8 @@ private Q_SLOTS:
 
     void snapshotFollowsInputs() {
         env->takeUpModule();
-        server().on("POST", savePath, FakeResponse::data(object(R"({"id": 41, "result": {"input_hash": "h1"}})")));
+        server().on("POST", savePath,
+                    FakeResponse::data(object(R"({"id": 41, "result": {"input_hash": "h1"}})")));
         awaitTask(ctl().save());
         QVERIFY(ctl().snapshotCurrent());
         ctl().width()->setText("130");
@@ -513,7 +525,8 @@ private Q_SLOTS:
 
     void saveFailureKeepsState() {
         env->takeUpModule();
-        server().on("POST", savePath, FakeResponse::data(object(R"({"id": 41, "result": {"input_hash": "h1"}})")));
+        server().on("POST", savePath,
+                    FakeResponse::data(object(R"({"id": 41, "result": {"input_hash": "h1"}})")));
         awaitTask(ctl().save());
         server().on("POST", savePath, FakeResponse::error(409, "CONFLICT", "Already saved elsewhere"));
         // A result answered again with the same hash is current, so save is allowed once more.
@@ -538,7 +551,8 @@ private Q_SLOTS:
         env->takeUpModule();
         QJsonObject saved = resultJson("h1");
         saved["geometry_hash"] = "geo-saved";
-        server().on("POST", savePath, FakeResponse::data(QJsonObject{{"id", 41}, {"result", saved}}).after(150));
+        server().on("POST", savePath,
+                    FakeResponse::data(QJsonObject{{"id", 41}, {"result", saved}}).after(150));
         server().on("GET", revisionPath(8, 21), FakeResponse::hang());
         auto saving = ctl().save();
         QVERIFY(ctl().saving());
@@ -588,7 +602,8 @@ private Q_SLOTS:
         QCOMPARE(h["parameters_mm"].toObject(),
                  (QJsonObject{{"width", "120"}, {"depth", QJsonValue::Null}, {"height", "200"}}));
         QCOMPARE(h["quantity"].toInt(), 500);
-        const QJsonArray materials{QJsonObject{{"role", "board"}, {"material_id", QJsonValue::Null}, {"gsm", "300,5"}}};
+        const QJsonArray materials{
+            QJsonObject{{"role", "board"}, {"material_id", QJsonValue::Null}, {"gsm", "300,5"}}};
         QCOMPARE(h["materials"].toArray(), materials);
     }
 
@@ -609,7 +624,8 @@ private Q_SLOTS:
         QVERIFY(h["module"].isNull());
         QVERIFY(h["module_revision_id"].isNull());
         QVERIFY(h["geometry_hash"].isNull());
-        QCOMPARE(h["parameters_mm"].toObject(), (QJsonObject{{"width", "700"}, {"height", QJsonValue::Null}}));
+        QCOMPARE(h["parameters_mm"].toObject(),
+                 (QJsonObject{{"width", "700"}, {"height", QJsonValue::Null}}));
         QVERIFY(h["quantity"].isNull());
     }
 

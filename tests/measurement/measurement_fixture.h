@@ -16,7 +16,8 @@ namespace measfx {
 QJsonObject object(const char* text);
 
 // A module record as the catalogue passes it on; without a revision id it is not published.
-QJsonObject moduleRecord(qint64 id, std::optional<qint64> revisionId, const QString& code = QStringLiteral("PM-7"));
+QJsonObject moduleRecord(qint64 id, std::optional<qint64> revisionId,
+                         const QString& code = QStringLiteral("PM-7"));
 // The revision path of a module.
 QString revisionPath(qint64 moduleId, qint64 revisionId);
 // A fixed revision: basis "inside", nominal 120 x 60 x 200 mm, one board component (thickness
@@ -42,7 +43,8 @@ struct Env {
     // be pending). False on a time-out.
     bool settle(int timeoutMs = 5000);
     // Takes up module 7 with revision 11 (answered by revisionJson) and lets it measure.
-    void takeUpModule(const QJsonObject& revision = revisionJson(), const QString& inputHash = QStringLiteral("h1"));
+    void takeUpModule(const QJsonObject& revision = revisionJson(),
+                      const QString& inputHash = QStringLiteral("h1"));
     // The bodies of the preview requests so far.
     QList<QJsonObject> previewBodies() const;
 };

@@ -45,14 +45,18 @@ private Q_SLOTS:
         QTest::addColumn<std::optional<double>>("asDouble");
         QTest::newRow("null") << json("null") << std::optional<qint64>() << std::optional<double>();
         QTest::newRow("int") << json("12") << std::optional<qint64>(12) << std::optional<double>(12);
-        QTest::newRow("negative real truncates") << json("-3.7") << std::optional<qint64>(-3) << std::optional<double>(-3.7);
-        QTest::newRow("real text truncates") << json("\"12.9\"") << std::optional<qint64>(12) << std::optional<double>(12.9);
-        QTest::newRow("int text with blanks") << json("\" 42 \"") << std::optional<qint64>(42) << std::optional<double>(42);
+        QTest::newRow("negative real truncates")
+            << json("-3.7") << std::optional<qint64>(-3) << std::optional<double>(-3.7);
+        QTest::newRow("real text truncates")
+            << json("\"12.9\"") << std::optional<qint64>(12) << std::optional<double>(12.9);
+        QTest::newRow("int text with blanks")
+            << json("\" 42 \"") << std::optional<qint64>(42) << std::optional<double>(42);
         QTest::newRow("NaN text") << json("\"NaN\"") << std::optional<qint64>() << std::optional<double>();
         QTest::newRow("word") << json("\"abc\"") << std::optional<qint64>() << std::optional<double>();
         QTest::newRow("bool") << json("true") << std::optional<qint64>() << std::optional<double>();
         QTest::newRow("map") << json("{\"a\":1}") << std::optional<qint64>() << std::optional<double>();
-        QTest::newRow("beyond 64 bits") << json("1e30") << std::optional<qint64>() << std::optional<double>(1e30);
+        QTest::newRow("beyond 64 bits")
+            << json("1e30") << std::optional<qint64>() << std::optional<double>(1e30);
     }
     void readers() {
         QFETCH(QJsonValue, value);
@@ -63,7 +67,8 @@ private Q_SLOTS:
     }
 
     void listReaders() {
-        QCOMPARE(asStrList(json(R"(["a", 5, 2.5, null, true])")), QStringList({"a", "5", "2.5", "null", "true"}));
+        QCOMPARE(asStrList(json(R"(["a", 5, 2.5, null, true])")),
+                 QStringList({"a", "5", "2.5", "null", "true"}));
         QCOMPARE(asStrList(json("\"a\"")), QStringList());
         const auto maps = asMapList(json(R"([{"a":1}, 3, "x", {"b":2}])"));
         QCOMPARE(maps.size(), 2);
@@ -101,18 +106,36 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("unit");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("cm suffix wins") << "29,7 cm" << "mm" << "297";
-        QTest::newRow("mm suffix wins") << "50 MM" << "cm" << "50";
-        QTest::newRow("typed cm while mm") << "30 cm" << "mm" << "300";
-        QTest::newRow("three decimals") << "12.3456" << "mm" << "12.346";
-        QTest::newRow("unit cm") << "12.35" << "cm" << "123.5";
-        QTest::newRow("grouped") << "1 200" << "mm" << "1200";
-        QTest::newRow("zero") << "0" << "mm" << none;
-        QTest::newRow("negative") << "-5" << "mm" << none;
-        QTest::newRow("exponent") << "1e3" << "mm" << none;
-        QTest::newRow("empty") << "" << "mm" << none;
-        QTest::newRow("suffix only") << "cm" << "mm" << none;
-        QTest::newRow("letters") << "abc" << "mm" << none;
+        QTest::newRow("cm suffix wins") << "29,7 cm"
+                                        << "mm"
+                                        << "297";
+        QTest::newRow("mm suffix wins") << "50 MM"
+                                        << "cm"
+                                        << "50";
+        QTest::newRow("typed cm while mm") << "30 cm"
+                                           << "mm"
+                                           << "300";
+        QTest::newRow("three decimals") << "12.3456"
+                                        << "mm"
+                                        << "12.346";
+        QTest::newRow("unit cm") << "12.35"
+                                 << "cm"
+                                 << "123.5";
+        QTest::newRow("grouped") << "1 200"
+                                 << "mm"
+                                 << "1200";
+        QTest::newRow("zero") << "0"
+                              << "mm" << none;
+        QTest::newRow("negative") << "-5"
+                                  << "mm" << none;
+        QTest::newRow("exponent") << "1e3"
+                                  << "mm" << none;
+        QTest::newRow("empty") << ""
+                               << "mm" << none;
+        QTest::newRow("suffix only") << "cm"
+                                     << "mm" << none;
+        QTest::newRow("letters") << "abc"
+                                 << "mm" << none;
     }
     void parseLengthMm() {
         QFETCH(QString, text);
@@ -142,12 +165,18 @@ private Q_SLOTS:
         QTest::addColumn<std::optional<QString>>("mm");
         QTest::addColumn<QString>("unit");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("cm one decimal") << std::optional<QString>("297") << "cm" << "29.7";
-        QTest::newRow("cm two decimals") << std::optional<QString>("123.456") << "cm" << "12.35";
-        QTest::newRow("mm three decimals") << std::optional<QString>("123.4567") << "mm" << "123.457";
-        QTest::newRow("mm whole") << std::optional<QString>("297.000") << "mm" << "297";
-        QTest::newRow("not a number") << std::optional<QString>("x") << "mm" << "";
-        QTest::newRow("none") << std::optional<QString>() << "cm" << "";
+        QTest::newRow("cm one decimal") << std::optional<QString>("297") << "cm"
+                                        << "29.7";
+        QTest::newRow("cm two decimals") << std::optional<QString>("123.456") << "cm"
+                                         << "12.35";
+        QTest::newRow("mm three decimals") << std::optional<QString>("123.4567") << "mm"
+                                           << "123.457";
+        QTest::newRow("mm whole") << std::optional<QString>("297.000") << "mm"
+                                  << "297";
+        QTest::newRow("not a number") << std::optional<QString>("x") << "mm"
+                                      << "";
+        QTest::newRow("none") << std::optional<QString>() << "cm"
+                              << "";
     }
     void mmInUnit() {
         QFETCH(std::optional<QString>, mm);
@@ -197,7 +226,8 @@ private Q_SLOTS:
 
     void outlines() {
         // "rings" empty: the single "outer" ring is used; a two-point ring is dropped; points mix forms.
-        const auto rings = outlinePoints(object(R"({"rings": [], "outer": [[0,0], {"x": "10", "y": 0}, [10, "5.5"]],
+        const auto rings =
+            outlinePoints(object(R"({"rings": [], "outer": [[0,0], {"x": "10", "y": 0}, [10, "5.5"]],
             "holes": [[[1,1],[2,2]], [[1,1],[2,1],{"x":2,"y":"z"}, 7]]})"));
         QCOMPARE(rings.outer.size(), 1);
         QCOMPARE(rings.outer.first(), Ring({{0, 0}, {10, 0}, {10, 5.5}}));
@@ -205,7 +235,8 @@ private Q_SLOTS:
         QCOMPARE(rings.holes.first(), Ring({{1, 1}, {2, 1}, {2, 0}}));
 
         // "rings" wins over "outer" when it holds rings; items that are no lists are skipped.
-        const auto many = outlinePoints(object(R"({"rings": [[[0,0],[1,0],[1,1]], 5, [[0,0],[2,0],[2,2],[0,2]]],
+        const auto many =
+            outlinePoints(object(R"({"rings": [[[0,0],[1,0],[1,1]], 5, [[0,0],[2,0],[2,2],[0,2]]],
             "outer": [[9,9],[9,8],[8,8]]})"));
         QCOMPARE(many.outer.size(), 2);
         QCOMPARE(many.outer.at(1).size(), 4);
@@ -216,12 +247,15 @@ private Q_SLOTS:
     }
 
     void simpleSheet() {
-        QCOMPARE(simpleSheetComponent("700", "1000.5").toJsonText(),
-                 QStringLiteral(R"({"id":"sheet","name":"Varaq","quantity_per_product":1,"material_role":"board",)"
-                                R"("grain":"any","outline":{"outer":[["0","0"],["700","0"],["700","1000.5"],["0","1000.5"]],)"
-                                R"("holes":[]}})"));
+        QCOMPARE(
+            simpleSheetComponent("700", "1000.5").toJsonText(),
+            QStringLiteral(
+                R"({"id":"sheet","name":"Varaq","quantity_per_product":1,"material_role":"board",)"
+                R"("grain":"any","outline":{"outer":[["0","0"],["700","0"],["700","1000.5"],["0","1000.5"]],)"
+                R"("holes":[]}})"));
         // The plain sheet reads back through the outline reader.
-        const QJsonObject outline = simpleSheetComponent("700", "1000").toJsonValue().toObject().value("outline").toObject();
+        const QJsonObject outline =
+            simpleSheetComponent("700", "1000").toJsonValue().toObject().value("outline").toObject();
         QCOMPARE(outlinePoints(outline).outer.first(), Ring({{0, 0}, {700, 0}, {700, 1000}, {0, 1000}}));
     }
 
@@ -256,7 +290,7 @@ private Q_SLOTS:
         QCOMPARE(r.layouts().size(), 3);
         QCOMPARE(r.layouts().at(0).layout()->sheetH, 1000.0);
         QVERIFY(!r.layouts().at(1).layout().has_value()); // "layout" is no map
-        QVERIFY(r.layouts().at(1).fits());                  // the group's own "fits"
+        QVERIFY(r.layouts().at(1).fits());                // the group's own "fits"
         QCOMPARE(r.layouts().at(1).componentId(), "7");
         QCOMPARE(r.totalSheets(), std::optional<qint64>(15));
         QVERIFY(!r.anyDoesNotFit());
@@ -266,7 +300,8 @@ private Q_SLOTS:
         QVERIFY(!MeasurementResult(object(R"({"errors": []})")).anyDoesNotFit());
         QCOMPARE(MeasurementResult(object("{}")).totalSheets(), std::optional<qint64>());
         QVERIFY(MeasurementResult(object(R"({"errors": ["DOES_NOT_FIT"]})")).anyDoesNotFit());
-        QVERIFY(MeasurementResult(object(R"({"layout_groups": [{"fits": true}, {"fits": "true"}]})")).anyDoesNotFit());
+        QVERIFY(MeasurementResult(object(R"({"layout_groups": [{"fits": true}, {"fits": "true"}]})"))
+                    .anyDoesNotFit());
     }
 
     void sheetLayout() {
@@ -316,11 +351,15 @@ private Q_SLOTS:
         QCOMPARE(r.components.at(1).quantityPerProduct, qint64(2));
         QCOMPARE(r.components.at(0).name, "body");
         QCOMPARE(r.applicableMaterials.size(), 1);
-        QCOMPARE(r.components.at(1).toJson().toJsonText(),
-                 QStringLiteral(R"({"id":"lid","name":"Lid","quantity_per_product":2,"material_role":"wrap","grain":"any",)"
-                                R"("outline":{"outer":[[0,0],[1,0],[1,1]]}})"));
-        QCOMPARE(r.components.at(2).toJson().toJsonText(),
-                 QStringLiteral(R"({"id":"x","name":"x","quantity_per_product":1,"material_role":"board","grain":"long"})"));
+        QCOMPARE(
+            r.components.at(1).toJson().toJsonText(),
+            QStringLiteral(
+                R"({"id":"lid","name":"Lid","quantity_per_product":2,"material_role":"wrap","grain":"any",)"
+                R"("outline":{"outer":[[0,0],[1,0],[1,1]]}})"));
+        QCOMPARE(
+            r.components.at(2).toJson().toJsonText(),
+            QStringLiteral(
+                R"({"id":"x","name":"x","quantity_per_product":1,"material_role":"board","grain":"long"})"));
 
         const ModuleRevision bare = ModuleRevision::fromJson(object(R"({"dimension_mode": "parametric",
             "dimensions_basis": "neutral", "parameter_schema": {"basis": "outside"}})"));

@@ -1,0 +1,2 @@
+// The measurement fixture, shared with the widget tests of this folder.
+#include "../measurement_fixture.cpp"
