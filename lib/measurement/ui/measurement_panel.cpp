@@ -5,6 +5,7 @@
 #include "measurement/measurement_controller.h"
 #include "measurement/ui/flow_box.h"
 #include "measurement/ui/measurement_drawings.h"
+#include "measurement/ui/measurement_words.h"
 #include "ui/pill.h"
 #include "ui/theme.h"
 #include "ui/thin_progress.h"
@@ -34,19 +35,18 @@ namespace measurement {
 
 namespace {
 
-const QColor kAmber{0xD9, 0x77, 0x06};
-const QColor kAmberBg{0xFE, 0xF3, 0xC7};
-const QColor kRed{0xDC, 0x26, 0x26};
-const QColor kRedBg{0xFE, 0xE2, 0xE2};
-const QColor kGreen{0x16, 0xA3, 0x4A};
-const QColor kGreenBg{0xDC, 0xFC, 0xE7};
-const QColor kGrey{0x5A, 0x64, 0x78};
-const QColor kMuted{0x8A, 0x94, 0xA6};
+const QColor& kAmber = mwords::amber;
+const QColor& kAmberBg = mwords::amberBg;
+const QColor& kRed = mwords::red;
+const QColor& kRedBg = mwords::redBg;
+const QColor& kGreen = mwords::green;
+const QColor& kGrey = mwords::grey;
+const QColor& kMuted = mwords::muted;
 const QColor kTint{0xF6, 0xF8, 0xFB};
 const QColor kInfoBg{0xEA, 0xF2, 0xFE};
 
 QString trk(const char* key, const TrParams& params = {}) {
-    return l10n::tr(QString::fromLatin1(key), params);
+    return mwords::text(key, params);
 }
 
 QLabel* text(const QString& t, int px, QFont::Weight weight = QFont::Normal, const QColor& color = VP::text,
@@ -114,23 +114,8 @@ struct FieldRef {
     std::function<QString()> errorText;
 };
 
-QString roleLabel(const QString& role) {
-    if (role == QLatin1String("wrap"))
-        return trk("sin.roleWrap");
-    if (role == QLatin1String("insert"))
-        return trk("sin.roleInsert");
-    if (role == QLatin1String("other"))
-        return trk("sin.roleOther");
-    return trk("sin.roleBoard");
-}
-
-QString dimensionLabel(const QString& name) {
-    if (name == QLatin1String("depth"))
-        return trk("sin.dimD");
-    if (name == QLatin1String("height"))
-        return trk("sin.dimH");
-    return trk("sin.dimW");
-}
+using mwords::dimensionWord;
+using mwords::roleWord;
 
 QString intText(const QJsonValue& v, const QString& none = QStringLiteral("—")) {
     const auto n = asInt(v);
@@ -595,7 +580,7 @@ void MeasurementPanel::rebuildInputs() {
         }
         QList<QWidget*> dims;
         for (const QString& name : c.dimensionNames()) {
-            dims.append(field(c.dimensionInput(name), dimensionLabel(name), c.unit(),
+            dims.append(field(c.dimensionInput(name), dimensionWord(name), c.unit(),
                               QStringLiteral("sinash-dim-") + name, [cp, name]() -> QString {
                                   if (!cp)
                                       return {};
@@ -621,7 +606,7 @@ void MeasurementPanel::rebuildInputs() {
             for (const ParameterField& f : c.revision()->parameterFields) {
                 if (!f.min && !f.max)
                     continue;
-                ranges.append(dimensionLabel(f.name) + QStringLiteral(": ") +
+                ranges.append(dimensionWord(f.name) + QStringLiteral(": ") +
                               f.min.value_or(QStringLiteral("…")) + QStringLiteral("–") +
                               f.max.value_or(QStringLiteral("…")) + QStringLiteral(" mm"));
             }
@@ -650,7 +635,7 @@ void MeasurementPanel::rebuildInputs() {
                 rv->setContentsMargins(0, 0, 0, 0);
                 rv->setSpacing(6);
                 auto* title = new QHBoxLayout;
-                title->addWidget(text(roleLabel(r->role), 12, QFont::Bold));
+                title->addWidget(text(roleWord(r->role), 12, QFont::Bold));
                 title->addStretch(1);
                 auto* pill = new Pill(trk("sin.testValue"), kAmber, {}, true);
                 pill->setObjectName(QStringLiteral("sinash-test-") + r->role);

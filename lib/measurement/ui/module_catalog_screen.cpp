@@ -7,6 +7,7 @@
 #include "measurement/measurement_api.h"
 #include "measurement/page_window.h"
 #include "measurement/ui/flow_box.h"
+#include "measurement/ui/measurement_words.h"
 #include "measurement/ui/module_cards.h"
 #include "ui/theme.h"
 #include "ui/thin_progress.h"
@@ -27,56 +28,21 @@ using measurement::ModuleRevision;
 
 namespace {
 
-const QColor kAmber{0xD9, 0x77, 0x06};
-const QColor kAmberBg{0xFE, 0xF3, 0xC7};
-const QColor kRed{0xDC, 0x26, 0x26};
-const QColor kRedBg{0xFE, 0xE2, 0xE2};
-const QColor kMuted{0x8A, 0x94, 0xA6};
-const QColor kGrey{0x5A, 0x64, 0x78};
-const QColor kGreyBg{0xF0, 0xF3, 0xF8};
+using mwords::clearLayout;
+using mwords::dimensionWord;
+using mwords::grainWord;
+using mwords::idText;
+using mwords::roleWord;
+const QColor& kAmber = mwords::amber;
+const QColor& kAmberBg = mwords::amberBg;
+const QColor& kRed = mwords::red;
+const QColor& kRedBg = mwords::redBg;
+const QColor& kMuted = mwords::muted;
+const QColor& kGrey = mwords::grey;
+const QColor& kGreyBg = mwords::greyBg;
 
 QString trk(const char* key, const TrParams& params = {}) {
-    return l10n::tr(QString::fromLatin1(key), params);
-}
-
-QString idText(const QJsonValue& v) {
-    return v.isNull() || v.isUndefined() ? QString() : textForm(v);
-}
-
-void clearLayout(QLayout* layout) {
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (item->widget())
-            item->widget()->deleteLater();
-        if (item->layout())
-            clearLayout(item->layout());
-        delete item;
-    }
-}
-
-QString roleWord(const QString& role) {
-    if (role == QLatin1String("wrap"))
-        return trk("sin.roleWrap");
-    if (role == QLatin1String("insert"))
-        return trk("sin.roleInsert");
-    if (role == QLatin1String("other"))
-        return trk("sin.roleOther");
-    return trk("sin.roleBoard");
-}
-
-QString grainWord(const QString& grain) {
-    if (grain == QLatin1String("long"))
-        return trk("sin.grainLong");
-    if (grain == QLatin1String("short"))
-        return trk("sin.grainShort");
-    return trk("sin.grainAny");
-}
-
-QString dimensionWord(const QString& name) {
-    if (name == QLatin1String("depth"))
-        return trk("sin.dimD");
-    if (name == QLatin1String("height"))
-        return trk("sin.dimH");
-    return trk("sin.dimW");
+    return mwords::text(key, params);
 }
 
 // One card of the grid.

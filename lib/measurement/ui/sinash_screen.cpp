@@ -8,6 +8,7 @@
 #include "measurement/measurement_api.h"
 #include "measurement/measurement_controller.h"
 #include "measurement/ui/measurement_panel.h"
+#include "measurement/ui/measurement_words.h"
 #include "measurement/ui/module_cards.h"
 #include "ui/theme.h"
 #include "ui/thin_progress.h"
@@ -27,18 +28,15 @@ using measurement::MeasurementController;
 
 namespace {
 
-const QColor kAmber{0xD9, 0x77, 0x06};
-const QColor kAmberBg{0xFE, 0xF3, 0xC7};
-const QColor kRed{0xDC, 0x26, 0x26};
-const QColor kRedBg{0xFE, 0xE2, 0xE2};
-const QColor kMuted{0x8A, 0x94, 0xA6};
+const QColor& kAmber = mwords::amber;
+const QColor& kAmberBg = mwords::amberBg;
+const QColor& kRed = mwords::red;
+const QColor& kRedBg = mwords::redBg;
+const QColor& kMuted = mwords::muted;
+using mwords::idText;
 
 QString trk(const char* key, const TrParams& params = {}) {
-    return l10n::tr(QString::fromLatin1(key), params);
-}
-
-QString idText(const QJsonValue& v) {
-    return v.isNull() || v.isUndefined() ? QString() : textForm(v);
+    return mwords::text(key, params);
 }
 
 } // namespace
