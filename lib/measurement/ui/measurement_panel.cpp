@@ -596,7 +596,7 @@ void MeasurementPanel::rebuildInputs() {
         if (!dims.isEmpty())
             v->addWidget(rowOf(dims));
         if (c.revision() && c.revision()->dimensionMode != QLatin1String("parametric") && !c.simpleSheet()) {
-            auto* note = wrapped(QStringLiteral("📏 ") + trk("sin.fixedNote"), 11, kAmber);
+            auto* note = wrapped(QStringLiteral("↔ ") + trk("sin.fixedNote"), 11, kAmber);
             note->setObjectName(QStringLiteral("sinash-fixed-note"));
             v->addWidget(note);
         }
@@ -796,7 +796,7 @@ void MeasurementPanel::rebuildInputs() {
     inputs_->save = save;
     col->addWidget(save);
     col->addWidget(wrapped(trk("sin.saveHint"), 11, kMuted));
-    auto* use = new QPushButton(QStringLiteral("🛒 ") + trk("sin.useInOrder"));
+    auto* use = new QPushButton(QStringLiteral("→ ") + trk("sin.useInOrder"));
     use->setObjectName(QStringLiteral("sinash-use-in-order"));
     connect(use, &QPushButton::clicked, this, [this] {
         if (onUseInOrder_)
@@ -844,7 +844,7 @@ void MeasurementPanel::syncInputs() {
             inputs_->save->setText(QStringLiteral("✓ ") +
                                    trk("sin.savedId", {{QStringLiteral("id"), *c.snapshotId()}}));
         else
-            inputs_->save->setText(QStringLiteral("💾 ") + trk("sin.save"));
+            inputs_->save->setText(QStringLiteral("↓ ") + trk("sin.save"));
     }
     if (inputs_->useInOrder)
         inputs_->useInOrder->setEnabled(c.result() && !c.stale() && !c.simpleSheet() && onUseInOrder_);

@@ -3,12 +3,11 @@
 #include <QColor>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QLabel>
 #include <QString>
 #include <QWidget>
 
 #include <functional>
-
-class QLabel;
 
 // Small views and record functions that show packaging modules in the measurement workspace and
 // the module catalogue.

@@ -493,7 +493,7 @@ void ModuleCatalogScreen::refresh() {
         auto* row = new QHBoxLayout(box);
         row->setContentsMargins(12, 8, 8, 8);
         auto* label = VP::plainLabel(
-            (stale ? QStringLiteral("🕘 ") : QStringLiteral("⊘ ")) +
+            (stale ? QStringLiteral("↻ ") : QStringLiteral("⊘ ")) +
                 (stale ? trk("mk.staleCatalog", {{QStringLiteral("t"), CatalogCache::fmtTime(*staleTime_)}})
                        : trk("mk.loadFailed", {{QStringLiteral("e"), *error_}})),
             12, QFont::DemiBold, stale ? kAmber : kRed);
@@ -519,7 +519,7 @@ void ModuleCatalogScreen::refreshGrid() {
         col->addStretch(1);
         const bool noCloud = error_ && modules_.isEmpty();
         auto* mark =
-            VP::plainLabel(noCloud ? QStringLiteral("☁̸") : QStringLiteral("▢"), 32, QFont::Normal, kMuted);
+            VP::plainLabel(noCloud ? QStringLiteral("⊘") : QStringLiteral("▢"), 32, QFont::Normal, kMuted);
         mark->setAlignment(Qt::AlignCenter);
         col->addWidget(mark);
         QString note;
@@ -744,7 +744,7 @@ QWidget* ModuleCatalogScreen::buildDetail() {
         const ModuleRevision& r = *revision_;
         for (const auto& c : r.components) {
             QString t =
-                (c.materialRole == QLatin1String("wrap") ? QStringLiteral("🎁 ") : QStringLiteral("◻ ")) +
+                (c.materialRole == QLatin1String("wrap") ? QStringLiteral("◈ ") : QStringLiteral("◻ ")) +
                 c.name + QStringLiteral(" · ") + QString::number(c.quantityPerProduct) + QStringLiteral(" ") +
                 trk("sin.pcs") + QStringLiteral(" · ") + roleWord(c.materialRole) + QStringLiteral(" · ") +
                 grainWord(c.grain);

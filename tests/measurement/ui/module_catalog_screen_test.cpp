@@ -163,7 +163,7 @@ private Q_SLOTS:
         QVERIFY(s->findChild<QPushButton*>("catalog-page-1"));
         QVERIFY(s->findChild<QPushButton*>("catalog-page-2"));
         QVERIFY(!s->findChild<QPushButton*>("catalog-page-3"));
-        QVERIFY(s->findChild<QLabel*>("catalog-error-text")->text().startsWith("🕘 Offline — catalog as of "));
+        QVERIFY(s->findChild<QLabel*>("catalog-error-text")->text().startsWith("↻ Offline — catalog as of "));
         QCOMPARE(s->findChild<QPushButton*>("catalog-chip-2")->text(), "Bags · 10");
         const int requests = pageRequests().size();
         s->goPage(2);
