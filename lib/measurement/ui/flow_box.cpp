@@ -65,11 +65,11 @@ bool FlowBox::event(QEvent* event) {
     return QWidget::event(event);
 }
 
-Spinner::Spinner(int side, const QColor& color, QWidget* parent) : QWidget(parent), color_(color) {
+RingSpinner::RingSpinner(int side, const QColor& color, QWidget* parent) : QWidget(parent), color_(color) {
     setFixedSize(side, side);
 }
 
-void Spinner::paintEvent(QPaintEvent*) {
+void RingSpinner::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const qreal pen = std::max(1.5, width() / 8.0);
@@ -77,18 +77,18 @@ void Spinner::paintEvent(QPaintEvent*) {
     p.drawArc(QRectF(rect()).adjusted(pen, pen, -pen, -pen), -angle_ * 16, 270 * 16);
 }
 
-void Spinner::showEvent(QShowEvent*) {
+void RingSpinner::showEvent(QShowEvent*) {
     if (!timer_)
         timer_ = startTimer(50);
 }
 
-void Spinner::hideEvent(QHideEvent*) {
+void RingSpinner::hideEvent(QHideEvent*) {
     if (timer_)
         killTimer(timer_);
     timer_ = 0;
 }
 
-void Spinner::timerEvent(QTimerEvent*) {
+void RingSpinner::timerEvent(QTimerEvent*) {
     angle_ = (angle_ + 30) % 360;
     update();
 }

@@ -26,11 +26,11 @@ private:
 };
 
 // A small turning ring shown while something loads.
-class Spinner : public QWidget {
+class RingSpinner : public QWidget {
     Q_OBJECT
 public:
-    explicit Spinner(int side = 16, const QColor& color = QColor(0x1F, 0x5F, 0xE0),
-                     QWidget* parent = nullptr);
+    explicit RingSpinner(int side = 16, const QColor& color = QColor(0x1F, 0x5F, 0xE0),
+                         QWidget* parent = nullptr);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -132,7 +132,7 @@ QWidget* staleChip(const MeasurementController& c) {
     row->setContentsMargins(10, 4, 10, 4);
     row->setSpacing(6);
     if (c.status() == MeasureStatus::loading)
-        row->addWidget(new Spinner(12, kAmber));
+        row->addWidget(new RingSpinner(12, kAmber));
     row->addWidget(
         text(c.offline() ? trk("sin.offlineStale") : trk("sin.prevParams"), 11, QFont::DemiBold, kAmber));
     chip->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
@@ -1413,7 +1413,7 @@ QWidget* MeasurementPanel::buildDrawing(int drawingHeight) {
         chip->setProperty("centreTop", true);
         box->layers.append(chip);
     } else if (!c.result() && c.status() == MeasureStatus::loading) {
-        auto* spinner = new Spinner(28, VP::primary, box);
+        auto* spinner = new RingSpinner(28, VP::primary, box);
         spinner->setObjectName(QStringLiteral("sinash-spinner"));
         spinner->setProperty("centre", true);
         box->layers.append(spinner);

@@ -4,6 +4,7 @@
 #include "core/json_read.h"
 #include "l10n/l10n.h"
 #include "measurement/ui/flow_box.h"
+#include "measurement/ui/measurement_words.h"
 #include "ui/theme.h"
 
 #include <QGraphicsOpacityEffect>
@@ -20,9 +21,6 @@
 
 namespace {
 
-const QColor kGreyBg{0xF0, 0xF3, 0xF8};
-const QColor kGreyFg{0x5A, 0x64, 0x78};
-const QColor kMuted{0x8A, 0x94, 0xA6};
 const QColor kCardBorder{0xE5, 0xE8, 0xEE};
 const QColor kSelectedBg{0xF0, 0xF5, 0xFF};
 
@@ -33,10 +31,6 @@ ModuleThumb::PreviewFactory& previewFactory() {
 
 QJsonObject publication(const QJsonObject& module) {
     return asMap(module.value(QLatin1String("publication")));
-}
-
-QString textOf(const QJsonValue& v) {
-    return v.isNull() || v.isUndefined() ? QString() : textForm(v);
 }
 
 // The placeholder box of a module without picture.
@@ -50,7 +44,7 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         const double s = std::min<double>(side_, std::min(width(), height()) - 4);
         const QRectF box(QPointF((width() - s) / 2, (height() - s) / 2), QSizeF(s, s));
-        p.setPen(QPen(kMuted, std::max(1.5, s / 20)));
+        p.setPen(QPen(mwords::muted, std::max(1.5, s / 20)));
         p.setBrush(Qt::NoBrush);
         const QRectF body = box.adjusted(s * 0.12, s * 0.3, -s * 0.12, -s * 0.1);
         p.drawRect(body);
@@ -69,11 +63,11 @@ private:
 } // namespace
 
 bool moduleApproved(const QJsonObject& module) {
-    return textOf(publication(module).value(QLatin1String("status"))) == QLatin1String("approved");
+    return mwords::idText(publication(module).value(QLatin1String("status"))) == QLatin1String("approved");
 }
 
 QString moduleDimensionMode(const QJsonObject& module) {
-    return textOf(publication(module).value(QLatin1String("dimension_mode")));
+    return mwords::idText(publication(module).value(QLatin1String("dimension_mode")));
 }
 
 QString dimText(const QJsonValue& value) {
@@ -92,7 +86,7 @@ QString moduleSizes(const QJsonObject& module) {
 }
 
 PublicationBadge publicationBadge(const QJsonObject& module) {
-    const QString status = textOf(publication(module).value(QLatin1String("status")));
+    const QString status = mwords::idText(publication(module).value(QLatin1String("status")));
     if (status == QLatin1String("approved"))
         return {l10n::tr(QStringLiteral("mk.pubApproved")), QColor(0xDC, 0xFC, 0xE7),
                 QColor(0x16, 0xA3, 0x4A)};
@@ -100,14 +94,14 @@ PublicationBadge publicationBadge(const QJsonObject& module) {
         return {l10n::tr(QStringLiteral("mk.pubInReview")), QColor(0xE8, 0xF0, 0xFE),
                 QColor(0x1F, 0x5F, 0xE0)};
     if (status == QLatin1String("draft"))
-        return {l10n::tr(QStringLiteral("mk.pubDraft")), kGreyBg, kGreyFg};
+        return {l10n::tr(QStringLiteral("mk.pubDraft")), mwords::greyBg, mwords::grey};
     if (status == QLatin1String("rejected"))
         return {l10n::tr(QStringLiteral("mk.pubRejected")), QColor(0xFE, 0xE2, 0xE2),
                 QColor(0xDC, 0x26, 0x26)};
     if (status == QLatin1String("withdrawn"))
         return {l10n::tr(QStringLiteral("mk.pubWithdrawn")), QColor(0xFE, 0xF3, 0xC7),
                 QColor(0xD9, 0x77, 0x06)};
-    return {l10n::tr(QStringLiteral("mk.pubNone")), kGreyBg, kMuted};
+    return {l10n::tr(QStringLiteral("mk.pubNone")), mwords::greyBg, mwords::muted};
 }
 
 Badge::Badge(const QString& text, const QColor& background, const QColor& foreground, const QString& mark,
@@ -134,7 +128,7 @@ Badge* makeDimensionBadge(const QJsonObject& module, QWidget* parent) {
     const bool parametric = mode == QLatin1String("parametric");
     auto* badge = new Badge(
         l10n::tr(parametric ? QStringLiteral("sin.parametricBadge") : QStringLiteral("sin.fixedBadge")),
-        kGreyBg, kGreyFg, parametric ? QStringLiteral("⤢") : QStringLiteral("▣"), parent);
+        mwords::greyBg, mwords::grey, parametric ? QStringLiteral("⤢") : QStringLiteral("▣"), parent);
     badge->setObjectName(parametric ? QStringLiteral("badge-parametric") : QStringLiteral("badge-fixed"));
     return badge;
 }
@@ -199,13 +193,13 @@ ModuleListCard::ModuleListCard(const QJsonObject& module, bool selected, std::fu
 
     auto* middle = new QVBoxLayout;
     middle->setSpacing(2);
-    auto* code = VP::plainLabel(textOf(module.value(QLatin1String("code"))), 10, QFont::ExtraBold,
-                                selected ? VP::primary : kMuted, content);
-    auto* name =
-        VP::plainLabel(textOf(module.value(QLatin1String("name"))), 12, QFont::Bold, VP::text, content);
+    auto* code = VP::plainLabel(mwords::idText(module.value(QLatin1String("code"))), 10, QFont::ExtraBold,
+                                selected ? VP::primary : mwords::muted, content);
+    auto* name = VP::plainLabel(mwords::idText(module.value(QLatin1String("name"))), 12, QFont::Bold,
+                                VP::text, content);
     name->setWordWrap(true);
     name->setMaximumHeight(QFontMetrics(name->font()).lineSpacing() * 2 + 2);
-    auto* sizes = VP::plainLabel(moduleSizes(module), 10, QFont::Normal, kGreyFg, content);
+    auto* sizes = VP::plainLabel(moduleSizes(module), 10, QFont::Normal, mwords::grey, content);
     for (QLabel* label : {code, name, sizes})
         label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     middle->addWidget(code);
@@ -248,8 +242,8 @@ CatalogFilesProgress::CatalogFilesProgress(int margin, QWidget* parent) : QWidge
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(margin, margin, margin, margin);
     row->setSpacing(8);
-    auto* spinner = VP::plainLabel(QStringLiteral("⟳"), 12, QFont::Normal, kMuted, this);
-    label_ = VP::plainLabel({}, 11, QFont::Normal, kMuted, this);
+    auto* spinner = VP::plainLabel(QStringLiteral("⟳"), 12, QFont::Normal, mwords::muted, this);
+    label_ = VP::plainLabel({}, 11, QFont::Normal, mwords::muted, this);
     row->addWidget(spinner);
     row->addWidget(label_, 1);
     connect(&ServerModuleLibrary::filesProgress(), &ModuleFilesProgress::changed, this,

@@ -28,23 +28,6 @@ using measurement::ModuleRevision;
 
 namespace {
 
-using mwords::clearLayout;
-using mwords::dimensionWord;
-using mwords::grainWord;
-using mwords::idText;
-using mwords::roleWord;
-const QColor& kAmber = mwords::amber;
-const QColor& kAmberBg = mwords::amberBg;
-const QColor& kRed = mwords::red;
-const QColor& kRedBg = mwords::redBg;
-const QColor& kMuted = mwords::muted;
-const QColor& kGrey = mwords::grey;
-const QColor& kGreyBg = mwords::greyBg;
-
-QString trk(const char* key, const TrParams& params = {}) {
-    return mwords::text(key, params);
-}
-
 // One card of the grid.
 class CatalogCard : public QWidget {
 public:
@@ -65,13 +48,14 @@ public:
         if (Badge* dim = makeDimensionBadge(module))
             grid->addWidget(dim, 0, 1, Qt::AlignRight | Qt::AlignTop);
         col->addWidget(picture, 1);
-        col->addWidget(
-            VP::plainLabel(idText(module.value(QLatin1String("code"))), 10, QFont::ExtraBold, kMuted));
-        auto* name = VP::plainLabel(idText(module.value(QLatin1String("name"))), 12, QFont::Bold, VP::text);
+        col->addWidget(VP::plainLabel(mwords::idText(module.value(QLatin1String("code"))), 10,
+                                      QFont::ExtraBold, mwords::muted));
+        auto* name =
+            VP::plainLabel(mwords::idText(module.value(QLatin1String("name"))), 12, QFont::Bold, VP::text);
         name->setWordWrap(true);
         name->setMaximumHeight(QFontMetrics(name->font()).lineSpacing() * 2 + 2);
         col->addWidget(name);
-        col->addWidget(VP::plainLabel(moduleSizes(module), 10, QFont::Normal, kGrey));
+        col->addWidget(VP::plainLabel(moduleSizes(module), 10, QFont::Normal, mwords::grey));
     }
 
 protected:
@@ -149,7 +133,7 @@ ModuleCatalogScreen::ModuleCatalogScreen(ModuleAction onOpenInSinash, ModuleActi
     detailPart_ = new QWidget(this);
     auto* detailCol = new QVBoxLayout(detailPart_);
     detailCol->setContentsMargins(0, 0, 0, 0);
-    backButton_ = new QPushButton(QStringLiteral("← ") + trk("mk.backToList"));
+    backButton_ = new QPushButton(QStringLiteral("← ") + mwords::text("mk.backToList"));
     backButton_->setObjectName(QStringLiteral("catalog-back"));
     connect(backButton_, &QPushButton::clicked, this, &ModuleCatalogScreen::clearSelection);
     detailCol->addWidget(backButton_, 0, Qt::AlignLeft);
@@ -176,20 +160,20 @@ QWidget* ModuleCatalogScreen::buildHeader() {
     row->addWidget(VP::plainLabel(QStringLiteral("▦"), 22, QFont::Bold, VP::primary));
     auto* titles = new QVBoxLayout;
     titles->setSpacing(0);
-    titles->addWidget(VP::plainLabel(trk("mk.title"), 18, QFont::Bold, VP::text));
-    auto* subtitle = VP::plainLabel(trk("mk.subtitle"), 12, QFont::Normal, kMuted);
+    titles->addWidget(VP::plainLabel(mwords::text("mk.title"), 18, QFont::Bold, VP::text));
+    auto* subtitle = VP::plainLabel(mwords::text("mk.subtitle"), 12, QFont::Normal, mwords::muted);
     titles->addWidget(subtitle);
     row->addLayout(titles, 1);
     searchField_ = new QLineEdit;
     searchField_->setObjectName(QStringLiteral("catalog-search"));
-    searchField_->setPlaceholderText(trk("sin.searchHint"));
+    searchField_->setPlaceholderText(mwords::text("sin.searchHint"));
     searchField_->setFixedWidth(260);
     searchField_->setStyleSheet(QStringLiteral("QLineEdit { padding: 7px 10px; }"));
     connect(searchField_, &QLineEdit::textEdited, this, &ModuleCatalogScreen::onSearch);
     row->addWidget(searchField_);
     refresh_ = new QPushButton(QStringLiteral("⟳"));
     refresh_->setObjectName(QStringLiteral("catalog-refresh"));
-    refresh_->setToolTip(trk("sin.refresh"));
+    refresh_->setToolTip(mwords::text("sin.refresh"));
     refresh_->setStyleSheet(QStringLiteral("QPushButton { padding: 6px 12px; }"));
     connect(refresh_, &QPushButton::clicked, this, [this] { load(false); });
     row->addWidget(refresh_);
@@ -234,7 +218,7 @@ QCoro::Task<> ModuleCatalogScreen::load(bool silent) {
     } catch (const CatalogFormatError& e) {
         failure = e.message();
     } catch (...) {
-        failure = trk("api.offline");
+        failure = mwords::text("api.offline");
     }
     if (!self)
         co_return;
@@ -277,15 +261,15 @@ void ModuleCatalogScreen::apply(const ServerModuleCatalog& catalog) {
     }
     if (!category_.isEmpty() &&
         std::none_of(categories_.begin(), categories_.end(), [this](const QJsonObject& c) {
-            return idText(c.value(QLatin1String("id"))) == category_;
+            return mwords::idText(c.value(QLatin1String("id"))) == category_;
         })) {
         category_.clear();
     }
     if (selected_) {
-        const QString id = idText(selected_->value(QLatin1String("id")));
+        const QString id = mwords::idText(selected_->value(QLatin1String("id")));
         std::optional<QJsonObject> same;
         for (const QJsonObject& m : modules_) {
-            if (idText(m.value(QLatin1String("id"))) == id) {
+            if (mwords::idText(m.value(QLatin1String("id"))) == id) {
                 same = m;
                 break;
             }
@@ -347,10 +331,10 @@ QList<QJsonObject> ModuleCatalogScreen::filteredLocal() const {
     const QString query = search_.toLower().trimmed();
     QList<QJsonObject> out;
     for (const QJsonObject& m : modules_) {
-        if (!category_.isEmpty() && idText(m.value(QLatin1String("category_id"))) != category_)
+        if (!category_.isEmpty() && mwords::idText(m.value(QLatin1String("category_id"))) != category_)
             continue;
-        if (!query.isEmpty() && !(idText(m.value(QLatin1String("name"))) + QLatin1Char(' ') +
-                                  idText(m.value(QLatin1String("code"))))
+        if (!query.isEmpty() && !(mwords::idText(m.value(QLatin1String("name"))) + QLatin1Char(' ') +
+                                  mwords::idText(m.value(QLatin1String("code"))))
                                      .toLower()
                                      .contains(query))
             continue;
@@ -382,7 +366,7 @@ int ModuleCatalogScreen::categoryCount(const QString& id) const {
     if (paged_)
         return static_cast<int>(categoryCounts_.value(id, 0));
     return static_cast<int>(std::count_if(modules_.begin(), modules_.end(), [&id](const QJsonObject& m) {
-        return idText(m.value(QLatin1String("category_id"))) == id;
+        return mwords::idText(m.value(QLatin1String("category_id"))) == id;
     }));
 }
 
@@ -420,7 +404,7 @@ QCoro::Task<> ModuleCatalogScreen::select(const QJsonObject& module) {
     } catch (const ApiException& e) {
         failure = e.message();
     } catch (...) {
-        failure = trk("api.offline");
+        failure = mwords::text("api.offline");
     }
     if (!self)
         co_return;
@@ -458,7 +442,7 @@ void ModuleCatalogScreen::refresh() {
     progress_->setVisible(loading_);
 
     // Category chips.
-    clearLayout(chipsHost_->layout());
+    mwords::clearLayout(chipsHost_->layout());
     auto* chips = static_cast<QHBoxLayout*>(chipsHost_->layout());
     const QString lang = applang::code(L10n::lang());
     auto chip = [&](const QString& id, const QString& label, qint64 count) {
@@ -475,32 +459,33 @@ void ModuleCatalogScreen::refresh() {
                 [this, id] { QTimer::singleShot(0, this, [this, id] { setCategory(id); }); });
         chips->addWidget(b);
     };
-    chip(QString(), trk("sin.allCategories"), paged_ ? totalAll_ : modules_.size());
+    chip(QString(), mwords::text("sin.allCategories"), paged_ ? totalAll_ : modules_.size());
     for (const QJsonObject& c : categories_) {
-        const QString id = idText(c.value(QLatin1String("id")));
+        const QString id = mwords::idText(c.value(QLatin1String("id")));
         chip(id, catalogCategoryName(c, lang), categoryCount(id));
     }
     chips->addStretch(1);
 
     // Banner.
-    clearLayout(bannerHost_->layout());
+    mwords::clearLayout(bannerHost_->layout());
     if (error_) {
         auto* box = new QFrame;
         box->setObjectName(QStringLiteral("catalog-error"));
         const bool stale = staleTime_.has_value();
         box->setStyleSheet(QStringLiteral("#catalog-error { background: %1; border-radius: 10px; }")
-                               .arg(stale ? kAmberBg.name() : kRedBg.name()));
+                               .arg(stale ? mwords::amberBg.name() : mwords::redBg.name()));
         auto* row = new QHBoxLayout(box);
         row->setContentsMargins(12, 8, 8, 8);
         auto* label = VP::plainLabel(
             (stale ? QStringLiteral("↻ ") : QStringLiteral("⊘ ")) +
-                (stale ? trk("mk.staleCatalog", {{QStringLiteral("t"), CatalogCache::fmtTime(*staleTime_)}})
-                       : trk("mk.loadFailed", {{QStringLiteral("e"), *error_}})),
-            12, QFont::DemiBold, stale ? kAmber : kRed);
+                (stale ? mwords::text("mk.staleCatalog",
+                                      {{QStringLiteral("t"), CatalogCache::fmtTime(*staleTime_)}})
+                       : mwords::text("mk.loadFailed", {{QStringLiteral("e"), *error_}})),
+            12, QFont::DemiBold, stale ? mwords::amber : mwords::red);
         label->setObjectName(QStringLiteral("catalog-error-text"));
         label->setWordWrap(true);
         row->addWidget(label, 1);
-        auto* retry = new QPushButton(trk("sin.retry"));
+        auto* retry = new QPushButton(mwords::text("sin.retry"));
         retry->setStyleSheet(QStringLiteral("QPushButton { padding: 4px 10px; }"));
         connect(retry, &QPushButton::clicked, this, [this] { load(false); });
         row->addWidget(retry);
@@ -518,30 +503,30 @@ void ModuleCatalogScreen::refreshGrid() {
         auto* col = new QVBoxLayout(content);
         col->addStretch(1);
         const bool noCloud = error_ && modules_.isEmpty();
-        auto* mark =
-            VP::plainLabel(noCloud ? QStringLiteral("⊘") : QStringLiteral("▢"), 32, QFont::Normal, kMuted);
+        auto* mark = VP::plainLabel(noCloud ? QStringLiteral("⊘") : QStringLiteral("▢"), 32, QFont::Normal,
+                                    mwords::muted);
         mark->setAlignment(Qt::AlignCenter);
         col->addWidget(mark);
         QString note;
         bool retry = false;
         if (loading_) {
-            note = trk("sin.loading");
+            note = mwords::text("sin.loading");
         } else if (error_ && modules_.isEmpty()) {
-            note = trk("mk.loadFailedShort");
+            note = mwords::text("mk.loadFailedShort");
             retry = true;
         } else if ((paged_ && (totalAll_ != 0 || !search_.trimmed().isEmpty())) ||
                    (!paged_ && !modules_.isEmpty())) {
-            note = category_.isEmpty() ? trk("mk.notFound") : trk("mk.emptyCategory");
+            note = category_.isEmpty() ? mwords::text("mk.notFound") : mwords::text("mk.emptyCategory");
         } else {
-            note = trk("mk.noApproved");
+            note = mwords::text("mk.noApproved");
         }
-        auto* label = VP::plainLabel(note, 13, QFont::DemiBold, kGrey);
+        auto* label = VP::plainLabel(note, 13, QFont::DemiBold, mwords::grey);
         label->setObjectName(QStringLiteral("catalog-empty-text"));
         label->setWordWrap(true);
         label->setAlignment(Qt::AlignCenter);
         col->addWidget(label);
         if (retry) {
-            auto* button = new QPushButton(trk("sin.retry"));
+            auto* button = new QPushButton(mwords::text("sin.retry"));
             connect(button, &QPushButton::clicked, this, [this] { load(false); });
             col->addWidget(button, 0, Qt::AlignCenter);
         }
@@ -554,10 +539,11 @@ void ModuleCatalogScreen::refreshGrid() {
         const int columns = gridColumns();
         for (int i = 0; i < items.size(); ++i) {
             const QJsonObject m = items.at(i);
-            const bool selected = selected_ && idText(selected_->value(QLatin1String("id"))) ==
-                                                   idText(m.value(QLatin1String("id")));
+            const bool selected = selected_ && mwords::idText(selected_->value(QLatin1String("id"))) ==
+                                                   mwords::idText(m.value(QLatin1String("id")));
             auto* card = new CatalogCard(m, selected, [this, m] { select(m); });
-            card->setObjectName(QStringLiteral("catalog-card-") + idText(m.value(QLatin1String("id"))));
+            card->setObjectName(QStringLiteral("catalog-card-") +
+                                mwords::idText(m.value(QLatin1String("id"))));
             grid->addWidget(card, i / columns, i % columns);
         }
         for (int c = 0; c < columns; ++c)
@@ -570,7 +556,7 @@ void ModuleCatalogScreen::refreshGrid() {
 
     // Pager.
     QLayout* pager = pagerHost_->layout();
-    clearLayout(pager);
+    mwords::clearLayout(pager);
     const int total = shownTotal();
     pagerHost_->setVisible(total != 0);
     if (total == 0)
@@ -578,9 +564,9 @@ void ModuleCatalogScreen::refreshGrid() {
     auto* row = static_cast<QHBoxLayout*>(pager);
     const int first = (page_ - 1) * pageSize + 1;
     const int last = std::min(page_ * pageSize, total);
-    auto* range =
-        VP::plainLabel(QStringLiteral("%1–%2 / %3 ").arg(first).arg(last).arg(total) + trk("mk.pagerNoun"),
-                       12, QFont::DemiBold, kGrey);
+    auto* range = VP::plainLabel(QStringLiteral("%1–%2 / %3 ").arg(first).arg(last).arg(total) +
+                                     mwords::text("mk.pagerNoun"),
+                                 12, QFont::DemiBold, mwords::grey);
     range->setObjectName(QStringLiteral("catalog-range"));
     row->addWidget(range);
     row->addStretch(1);
@@ -595,10 +581,10 @@ void ModuleCatalogScreen::refreshGrid() {
                 [this, target] { QTimer::singleShot(0, this, [this, target] { goPage(target); }); });
         row->addWidget(b);
     };
-    arrow(QStringLiteral("catalog-prev"), QStringLiteral("‹"), trk("mk.prevPage"), page_ - 1);
+    arrow(QStringLiteral("catalog-prev"), QStringLiteral("‹"), mwords::text("mk.prevPage"), page_ - 1);
     for (const std::optional<int>& p : pageWindow(page_, count)) {
         if (!p) {
-            row->addWidget(VP::plainLabel(QStringLiteral("…"), 12, QFont::Normal, kMuted));
+            row->addWidget(VP::plainLabel(QStringLiteral("…"), 12, QFont::Normal, mwords::muted));
             continue;
         }
         const int n = *p;
@@ -614,11 +600,11 @@ void ModuleCatalogScreen::refreshGrid() {
                 [this, n] { QTimer::singleShot(0, this, [this, n] { goPage(n); }); });
         row->addWidget(b);
     }
-    arrow(QStringLiteral("catalog-next"), QStringLiteral("›"), trk("mk.nextPage"), page_ + 1);
+    arrow(QStringLiteral("catalog-next"), QStringLiteral("›"), mwords::text("mk.nextPage"), page_ + 1);
 }
 
 void ModuleCatalogScreen::refreshDetail() {
-    clearLayout(detailLayout_);
+    mwords::clearLayout(detailLayout_);
     if (selected_)
         detailLayout_->addWidget(buildDetail());
 }
@@ -635,7 +621,9 @@ QWidget* ModuleCatalogScreen::buildDetail() {
     auto* outer = new QVBoxLayout(card);
     outer->setContentsMargins(14, 10, 14, 14);
     auto* head = new QHBoxLayout;
-    head->addWidget(VP::plainLabel(idText(m.value(QLatin1String("code"))), 12, QFont::ExtraBold, kMuted), 1);
+    head->addWidget(
+        VP::plainLabel(mwords::idText(m.value(QLatin1String("code"))), 12, QFont::ExtraBold, mwords::muted),
+        1);
     auto* close = new QPushButton(QStringLiteral("✕"));
     close->setObjectName(QStringLiteral("catalog-detail-close"));
     close->setStyleSheet(QStringLiteral("QPushButton { padding: 2px 8px; border: none; }"));
@@ -655,7 +643,7 @@ QWidget* ModuleCatalogScreen::buildDetail() {
     scroll->setWidget(body);
     outer->addWidget(scroll, 1);
 
-    auto* name = VP::plainLabel(idText(m.value(QLatin1String("name"))), 16, QFont::Bold, VP::text);
+    auto* name = VP::plainLabel(mwords::idText(m.value(QLatin1String("name"))), 16, QFont::Bold, VP::text);
     name->setWordWrap(true);
     col->addWidget(name);
     auto* badges = new FlowBox(4, 4);
@@ -663,19 +651,21 @@ QWidget* ModuleCatalogScreen::buildDetail() {
     badges->addWidget(makePublicationBadge(m));
     const QString mode = moduleDimensionMode(m);
     if (!mode.isEmpty())
-        badges->addWidget(new Badge(mode == QLatin1String("parametric") ? trk("sin.parametricBadge")
-                                                                        : trk("sin.fixedBadge"),
-                                    kGreyBg, kGrey));
+        badges->addWidget(new Badge(mode == QLatin1String("parametric") ? mwords::text("sin.parametricBadge")
+                                                                        : mwords::text("sin.fixedBadge"),
+                                    mwords::greyBg, mwords::grey));
     const QJsonValue revNo = publication.value(QLatin1String("published_revision_no"));
     if (!revNo.isNull() && !revNo.isUndefined())
-        badges->addWidget(new Badge(QStringLiteral("rev ") + idText(revNo), kGreyBg, kGrey));
+        badges->addWidget(
+            new Badge(QStringLiteral("rev ") + mwords::idText(revNo), mwords::greyBg, mwords::grey));
     const QJsonValue capability = publication.value(QLatin1String("calculation_capability"));
     if (!capability.isNull() && !capability.isUndefined()) {
-        const QString cap = idText(capability);
-        badges->addWidget(new Badge(cap == QLatin1String("planar_validated") ? trk("mk.capPlanar")
-                                    : cap == QLatin1String("estimate_only")  ? trk("mk.capEstimate")
-                                                                             : trk("mk.capUnsupported"),
-                                    kGreyBg, kGrey));
+        const QString cap = mwords::idText(capability);
+        badges->addWidget(new Badge(cap == QLatin1String("planar_validated") ? mwords::text("mk.capPlanar")
+                                    : cap == QLatin1String("estimate_only")
+                                        ? mwords::text("mk.capEstimate")
+                                        : mwords::text("mk.capUnsupported"),
+                                    mwords::greyBg, mwords::grey));
     }
     col->addWidget(badges);
 
@@ -691,38 +681,38 @@ QWidget* ModuleCatalogScreen::buildDetail() {
     lines->setHorizontalSpacing(10);
     int row = 0;
     auto kv = [&](const QString& label, const QString& value, const QString& key) {
-        lines->addWidget(VP::plainLabel(label, 11, QFont::DemiBold, kMuted), row, 0, Qt::AlignTop);
+        lines->addWidget(VP::plainLabel(label, 11, QFont::DemiBold, mwords::muted), row, 0, Qt::AlignTop);
         auto* v = VP::plainLabel(value, 12, QFont::Normal, VP::text);
         v->setObjectName(key);
         v->setWordWrap(true);
         lines->addWidget(v, row, 1);
         ++row;
     };
-    kv(trk("mk.dims"), moduleSizes(m), QStringLiteral("catalog-detail-dims"));
+    kv(mwords::text("mk.dims"), moduleSizes(m), QStringLiteral("catalog-detail-dims"));
     const QJsonValue thickness = m.value(QLatin1String("thickness_mm"));
     if (!thickness.isNull() && !thickness.isUndefined())
-        kv(trk("sin.thickness"), idText(thickness) + QStringLiteral(" mm"),
+        kv(mwords::text("sin.thickness"), mwords::idText(thickness) + QStringLiteral(" mm"),
            QStringLiteral("catalog-detail-thickness"));
     const QJsonValue kind = m.value(QLatin1String("material_kind"));
     if (!kind.isNull() && !kind.isUndefined())
-        kv(trk("sin.material"), idText(kind), QStringLiteral("catalog-detail-material"));
-    const QString description = idText(m.value(QLatin1String("description"))).trimmed();
+        kv(mwords::text("sin.material"), mwords::idText(kind), QStringLiteral("catalog-detail-material"));
+    const QString description = mwords::idText(m.value(QLatin1String("description"))).trimmed();
     if (!description.isEmpty())
-        kv(trk("mk.description"), description, QStringLiteral("catalog-detail-description"));
+        kv(mwords::text("mk.description"), description, QStringLiteral("catalog-detail-description"));
     const QJsonValue approvedAt = publication.value(QLatin1String("approved_at"));
     if (!approvedAt.isNull() && !approvedAt.isUndefined()) {
-        QString t = idText(approvedAt);
+        QString t = mwords::idText(approvedAt);
         const qsizetype tPos = t.indexOf(QLatin1Char('T'));
         if (tPos >= 0)
             t[tPos] = QLatin1Char(' ');
         const qsizetype plus = t.indexOf(QLatin1Char('+'));
         if (plus >= 0)
             t.truncate(plus);
-        kv(trk("mk.approvedAt"), t, QStringLiteral("catalog-detail-approved"));
+        kv(mwords::text("mk.approvedAt"), t, QStringLiteral("catalog-detail-approved"));
     }
     col->addLayout(lines);
     col->addWidget(VP::makeDivider());
-    col->addWidget(VP::plainLabel(trk("mk.components"), 13, QFont::Bold, VP::text));
+    col->addWidget(VP::plainLabel(mwords::text("mk.components"), 13, QFont::Bold, VP::text));
 
     auto line = [&](const QString& t, const QString& key = {}, const QColor& colour = VP::text) {
         auto* l = VP::plainLabel(t, 12, QFont::Normal, colour);
@@ -733,21 +723,22 @@ QWidget* ModuleCatalogScreen::buildDetail() {
         return l;
     };
     if (!approved) {
-        line(trk("mk.notApprovedHint"), QStringLiteral("catalog-detail-not-approved"), kMuted);
+        line(mwords::text("mk.notApprovedHint"), QStringLiteral("catalog-detail-not-approved"),
+             mwords::muted);
     } else if (revisionLoading_) {
         auto* p = new ThinProgress(true);
         p->setObjectName(QStringLiteral("catalog-detail-loading"));
         col->addWidget(p);
     } else if (revisionError_) {
-        line(*revisionError_, QStringLiteral("catalog-detail-revision-error"), kRed);
+        line(*revisionError_, QStringLiteral("catalog-detail-revision-error"), mwords::red);
     } else if (revision_) {
         const ModuleRevision& r = *revision_;
         for (const auto& c : r.components) {
             QString t =
                 (c.materialRole == QLatin1String("wrap") ? QStringLiteral("◈ ") : QStringLiteral("◻ ")) +
                 c.name + QStringLiteral(" · ") + QString::number(c.quantityPerProduct) + QStringLiteral(" ") +
-                trk("sin.pcs") + QStringLiteral(" · ") + roleWord(c.materialRole) + QStringLiteral(" · ") +
-                grainWord(c.grain);
+                mwords::text("sin.pcs") + QStringLiteral(" · ") + mwords::roleWord(c.materialRole) +
+                QStringLiteral(" · ") + mwords::grainWord(c.grain);
             if (c.bboxMm) {
                 t += QStringLiteral(" · ") + measurement::fmtDec(c.bboxMm->value(QLatin1String("w"))) +
                      QStringLiteral("×") + measurement::fmtDec(c.bboxMm->value(QLatin1String("h"))) +
@@ -759,53 +750,55 @@ QWidget* ModuleCatalogScreen::buildDetail() {
             l->setObjectName(QStringLiteral("catalog-detail-piece"));
             rowBox->addWidget(l, 1);
             if (c.needsConfirmation)
-                rowBox->addWidget(new Badge(trk("mk.needsConfirmation"), kAmberBg, kAmber));
+                rowBox->addWidget(
+                    new Badge(mwords::text("mk.needsConfirmation"), mwords::amberBg, mwords::amber));
             col->addLayout(rowBox);
         }
-        col->addWidget(VP::plainLabel(trk("mk.paramRange"), 12, QFont::Bold, VP::text));
+        col->addWidget(VP::plainLabel(mwords::text("mk.paramRange"), 12, QFont::Bold, VP::text));
         if (r.isFixed()) {
             auto nominal = [&r](const char* k) {
                 return r.nominalMm.contains(QLatin1String(k)) ? r.nominalMm.value(QLatin1String(k))
                                                               : QStringLiteral("—");
             };
-            line(trk("mk.fixedRange", {{QStringLiteral("w"), nominal("width")},
-                                       {QStringLiteral("d"), nominal("depth")},
-                                       {QStringLiteral("h"), nominal("height")}}),
+            line(mwords::text("mk.fixedRange", {{QStringLiteral("w"), nominal("width")},
+                                                {QStringLiteral("d"), nominal("depth")},
+                                                {QStringLiteral("h"), nominal("height")}}),
                  QStringLiteral("catalog-detail-range"));
         } else if (!r.parameterFields.isEmpty()) {
             for (const auto& f : r.parameterFields) {
-                QString t = dimensionWord(f.name) + QStringLiteral(": ") +
+                QString t = mwords::dimensionWord(f.name) + QStringLiteral(": ") +
                             f.min.value_or(QStringLiteral("…")) + QStringLiteral(" – ") +
                             f.max.value_or(QStringLiteral("…")) + QStringLiteral(" ") + f.unit;
                 if (f.step)
-                    t += QStringLiteral(" · ") + trk("mk.step") + QStringLiteral(" ") + *f.step;
+                    t += QStringLiteral(" · ") + mwords::text("mk.step") + QStringLiteral(" ") + *f.step;
                 line(t, QStringLiteral("catalog-detail-range"));
             }
         } else {
-            line(trk("mk.parametricFree"), QStringLiteral("catalog-detail-range"));
+            line(mwords::text("mk.parametricFree"), QStringLiteral("catalog-detail-range"));
         }
         if (r.basisChoices().size() > 1)
-            line(trk("mk.basisBoth"), QStringLiteral("catalog-detail-basis"));
+            line(mwords::text("mk.basisBoth"), QStringLiteral("catalog-detail-basis"));
         if (!r.applicableMaterials.isEmpty()) {
-            col->addWidget(VP::plainLabel(trk("mk.applicableMaterials"), 12, QFont::Bold, VP::text));
+            col->addWidget(VP::plainLabel(mwords::text("mk.applicableMaterials"), 12, QFont::Bold, VP::text));
             for (const QJsonObject& mat : r.applicableMaterials) {
                 const QJsonValue kindValue = mat.value(QLatin1String("kind"));
-                QString t =
-                    roleWord(measurement::textOr(mat.value(QLatin1String("role")), QStringLiteral("board"))) +
-                    QStringLiteral(" · ") +
-                    (kindValue.isNull() || kindValue.isUndefined() ? QStringLiteral("—") : idText(kindValue));
+                QString t = mwords::roleWord(measurement::textOr(mat.value(QLatin1String("role")),
+                                                                 QStringLiteral("board"))) +
+                            QStringLiteral(" · ") +
+                            (kindValue.isNull() || kindValue.isUndefined() ? QStringLiteral("—")
+                                                                           : mwords::idText(kindValue));
                 const QJsonObject th = asMap(mat.value(QLatin1String("thickness_mm")));
                 if (th.contains(QLatin1String("nominal")))
-                    t += QStringLiteral(" · ") + idText(th.value(QLatin1String("nominal"))) +
+                    t += QStringLiteral(" · ") + mwords::idText(th.value(QLatin1String("nominal"))) +
                          QStringLiteral(" mm");
                 const QJsonObject gsm = asMap(mat.value(QLatin1String("gsm")));
                 if (gsm.contains(QLatin1String("min")) || gsm.contains(QLatin1String("max"))) {
                     const QJsonValue lo = gsm.value(QLatin1String("min"));
                     const QJsonValue hi = gsm.value(QLatin1String("max"));
                     t += QStringLiteral(" · ") +
-                         (lo.isNull() || lo.isUndefined() ? QStringLiteral("…") : idText(lo)) +
+                         (lo.isNull() || lo.isUndefined() ? QStringLiteral("…") : mwords::idText(lo)) +
                          QStringLiteral("–") +
-                         (hi.isNull() || hi.isUndefined() ? QStringLiteral("…") : idText(hi)) +
+                         (hi.isNull() || hi.isUndefined() ? QStringLiteral("…") : mwords::idText(hi)) +
                          QStringLiteral(" g/m²");
                 }
                 line(t, QStringLiteral("catalog-detail-material-line"));
@@ -814,7 +807,7 @@ QWidget* ModuleCatalogScreen::buildDetail() {
     }
     col->addStretch(1);
 
-    auto* select = new QPushButton(trk("mk.selectForOrder"));
+    auto* select = new QPushButton(mwords::text("mk.selectForOrder"));
     select->setObjectName(QStringLiteral("catalog-select-for-order"));
     VP::makeFilled(select);
     select->setEnabled(approved);
@@ -823,7 +816,7 @@ QWidget* ModuleCatalogScreen::buildDetail() {
             onSelectForOrder_(*selected_);
     });
     outer->addWidget(select);
-    auto* open = new QPushButton(trk("mk.openInSinash"));
+    auto* open = new QPushButton(mwords::text("mk.openInSinash"));
     open->setObjectName(QStringLiteral("catalog-open-sinash"));
     open->setEnabled(approved);
     connect(open, &QPushButton::clicked, this, [this] {
@@ -832,7 +825,7 @@ QWidget* ModuleCatalogScreen::buildDetail() {
     });
     outer->addWidget(open);
     if (!approved) {
-        auto* hint = VP::plainLabel(trk("mk.openDisabledHint"), 11, QFont::Normal, kMuted);
+        auto* hint = VP::plainLabel(mwords::text("mk.openDisabledHint"), 11, QFont::Normal, mwords::muted);
         hint->setObjectName(QStringLiteral("catalog-open-disabled-hint"));
         hint->setWordWrap(true);
         outer->addWidget(hint);

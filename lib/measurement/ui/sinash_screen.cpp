@@ -26,21 +26,6 @@
 
 using measurement::MeasurementController;
 
-namespace {
-
-const QColor& kAmber = mwords::amber;
-const QColor& kAmberBg = mwords::amberBg;
-const QColor& kRed = mwords::red;
-const QColor& kRedBg = mwords::redBg;
-const QColor& kMuted = mwords::muted;
-using mwords::idText;
-
-QString trk(const char* key, const TrParams& params = {}) {
-    return mwords::text(key, params);
-}
-
-} // namespace
-
 SinashScreen::SinashScreen(std::optional<QJsonObject> initialModule, UseInOrder onUseInOrder, QWidget* parent)
     : QWidget(parent), initialModule_(std::move(initialModule)), onUseInOrder_(std::move(onUseInOrder)) {
     setObjectName(QStringLiteral("sinash-screen"));
@@ -56,7 +41,7 @@ SinashScreen::SinashScreen(std::optional<QJsonObject> initialModule, UseInOrder 
     tabs->setSpacing(6);
     const char* tabKeys[] = {"sin.tabModules", "sin.title"};
     for (int i = 0; i < 2; ++i) {
-        auto* button = new QPushButton(trk(tabKeys[i]), tabRow_);
+        auto* button = new QPushButton(mwords::text(tabKeys[i]), tabRow_);
         button->setObjectName(QStringLiteral("sinash-screen-tab-%1").arg(i));
         connect(button, &QPushButton::clicked, this, [this, i] { setTab(i); });
         tabButtons_.append(button);
@@ -92,7 +77,7 @@ SinashScreen::~SinashScreen() {
 }
 
 void SinashScreen::open(const QJsonObject& module) {
-    category_ = idText(module.value(QLatin1String("category_id")));
+    category_ = mwords::idText(module.value(QLatin1String("category_id")));
     tab_ = 1;
     controller_->useModule(module);
     applyLayout();
@@ -125,7 +110,7 @@ QCoro::Task<> SinashScreen::load(bool silent) {
     } catch (const CatalogFormatError& e) {
         failure = e.message();
     } catch (...) {
-        failure = trk("api.offline");
+        failure = mwords::text("api.offline");
     }
     if (!self)
         co_return;
@@ -135,7 +120,7 @@ QCoro::Task<> SinashScreen::load(bool silent) {
         cacheTime_.reset();
         if (!category_.isEmpty() &&
             std::none_of(categories_.begin(), categories_.end(), [this](const QJsonObject& c) {
-                return idText(c.value(QLatin1String("id"))) == category_;
+                return mwords::idText(c.value(QLatin1String("id"))) == category_;
             })) {
             category_.clear();
         }
@@ -172,11 +157,11 @@ QList<QJsonObject> SinashScreen::filtered() const {
     const QString query = search_.toLower().trimmed();
     QList<QJsonObject> shown;
     for (const QJsonObject& m : modules_) {
-        if (!category_.isEmpty() && idText(m.value(QLatin1String("category_id"))) != category_)
+        if (!category_.isEmpty() && mwords::idText(m.value(QLatin1String("category_id"))) != category_)
             continue;
         if (!query.isEmpty()) {
-            const QString hay = (idText(m.value(QLatin1String("name"))) + QLatin1Char(' ') +
-                                 idText(m.value(QLatin1String("code"))))
+            const QString hay = (mwords::idText(m.value(QLatin1String("name"))) + QLatin1Char(' ') +
+                                 mwords::idText(m.value(QLatin1String("code"))))
                                     .toLower();
             if (!hay.contains(query))
                 continue;
@@ -188,7 +173,8 @@ QList<QJsonObject> SinashScreen::filtered() const {
         const bool ba = moduleApproved(b);
         if (aa != ba)
             return aa;
-        return idText(a.value(QLatin1String("name"))) < idText(b.value(QLatin1String("name")));
+        return mwords::idText(a.value(QLatin1String("name"))) <
+               mwords::idText(b.value(QLatin1String("name")));
     });
     return shown;
 }
@@ -249,10 +235,10 @@ QWidget* SinashScreen::buildLibrary() {
     col->setSpacing(8);
 
     auto* head = new QHBoxLayout;
-    head->addWidget(VP::plainLabel(trk("sin.library"), 16, QFont::Bold, VP::text), 1);
+    head->addWidget(VP::plainLabel(mwords::text("sin.library"), 16, QFont::Bold, VP::text), 1);
     refresh_ = new QPushButton(QStringLiteral("⟳"));
     refresh_->setObjectName(QStringLiteral("sinash-refresh"));
-    refresh_->setToolTip(trk("sin.refresh"));
+    refresh_->setToolTip(mwords::text("sin.refresh"));
     refresh_->setStyleSheet(QStringLiteral("QPushButton { padding: 4px 10px; }"));
     connect(refresh_, &QPushButton::clicked, this, [this] { load(false); });
     head->addWidget(refresh_);
@@ -260,7 +246,7 @@ QWidget* SinashScreen::buildLibrary() {
 
     searchField_ = new QLineEdit;
     searchField_->setObjectName(QStringLiteral("sinash-search"));
-    searchField_->setPlaceholderText(trk("sin.searchHint"));
+    searchField_->setPlaceholderText(mwords::text("sin.searchHint"));
     searchField_->setStyleSheet(QStringLiteral("QLineEdit { padding: 7px 10px; }"));
     connect(searchField_, &QLineEdit::textChanged, this, [this](const QString& t) {
         if (t != search_)
@@ -274,7 +260,7 @@ QWidget* SinashScreen::buildLibrary() {
     catLayout->setSpacing(3);
     col->addWidget(categoryHost_);
 
-    simpleSheet_ = new QPushButton(trk("sin.simpleSheet"));
+    simpleSheet_ = new QPushButton(mwords::text("sin.simpleSheet"));
     simpleSheet_->setObjectName(QStringLiteral("sinash-simple-sheet"));
     simpleSheet_->setCheckable(true);
     connect(simpleSheet_, &QPushButton::clicked, this, [this] {
@@ -292,7 +278,7 @@ QWidget* SinashScreen::buildLibrary() {
     auto* errLayout = new QVBoxLayout(errorHost_);
     errLayout->setContentsMargins(0, 0, 0, 0);
     col->addWidget(errorHost_);
-    count_ = VP::plainLabel({}, 11, QFont::DemiBold, kMuted);
+    count_ = VP::plainLabel({}, 11, QFont::DemiBold, mwords::muted);
     count_->setObjectName(QStringLiteral("sinash-module-count"));
     col->addWidget(count_);
 
@@ -324,13 +310,13 @@ void SinashScreen::refreshLibrary() {
             delete item->widget();
             delete item;
         }
-        layout->addWidget(VP::plainLabel(trk("sin.category"), 11, QFont::DemiBold, kMuted));
+        layout->addWidget(VP::plainLabel(mwords::text("sin.category"), 11, QFont::DemiBold, mwords::muted));
         auto* combo = new QComboBox;
         combo->setObjectName(QStringLiteral("sinash-category-") + key);
-        combo->addItem(trk("sin.allCategories"), QString());
+        combo->addItem(mwords::text("sin.allCategories"), QString());
         const QString lang = applang::code(L10n::lang());
         for (const QJsonObject& c : categories_)
-            combo->addItem(catalogCategoryName(c, lang), idText(c.value(QLatin1String("id"))));
+            combo->addItem(catalogCategoryName(c, lang), mwords::idText(c.value(QLatin1String("id"))));
         combo->setCurrentIndex(std::max(0, combo->findData(category_)));
         connect(combo, &QComboBox::activated, this, [this, combo](int index) {
             const QString id = combo->itemData(index).toString();
@@ -349,17 +335,18 @@ void SinashScreen::refreshLibrary() {
         box->setObjectName(QStringLiteral("sinash-catalog-error"));
         const bool stale = cacheTime_.has_value();
         box->setStyleSheet(QStringLiteral("#sinash-catalog-error { background: %1; border-radius: 10px; }")
-                               .arg(stale ? kAmberBg.name() : kRedBg.name()));
+                               .arg(stale ? mwords::amberBg.name() : mwords::redBg.name()));
         auto* row = new QHBoxLayout(box);
         row->setContentsMargins(10, 8, 8, 8);
-        auto* label = VP::plainLabel(
-            stale ? trk("mk.staleCatalog", {{QStringLiteral("t"), CatalogCache::fmtTime(*cacheTime_)}})
-                  : *error_,
-            11, QFont::DemiBold, stale ? kAmber : kRed);
+        auto* label =
+            VP::plainLabel(stale ? mwords::text("mk.staleCatalog",
+                                                {{QStringLiteral("t"), CatalogCache::fmtTime(*cacheTime_)}})
+                                 : *error_,
+                           11, QFont::DemiBold, stale ? mwords::amber : mwords::red);
         label->setObjectName(QStringLiteral("sinash-catalog-error-text"));
         label->setWordWrap(true);
         row->addWidget(label, 1);
-        auto* retry = new QPushButton(trk("sin.retry"));
+        auto* retry = new QPushButton(mwords::text("sin.retry"));
         retry->setStyleSheet(QStringLiteral("QPushButton { padding: 4px 8px; }"));
         connect(retry, &QPushButton::clicked, this, [this] { load(false); });
         row->addWidget(retry);
@@ -373,12 +360,12 @@ void SinashScreen::refreshList() {
     const QList<QJsonObject> shown = filtered();
     const bool sheet = controller_->simpleSheet();
     const QString selectedId = !sheet && controller_->module()
-                                   ? idText(controller_->module()->value(QLatin1String("id")))
+                                   ? mwords::idText(controller_->module()->value(QLatin1String("id")))
                                    : QString();
     QStringList ids;
     for (const QJsonObject& m : shown)
-        ids.append(idText(m.value(QLatin1String("id"))) + QLatin1Char('/') +
-                   idText(m.value(QLatin1String("updated_at"))));
+        ids.append(mwords::idText(m.value(QLatin1String("id"))) + QLatin1Char('/') +
+                   mwords::idText(m.value(QLatin1String("updated_at"))));
     const QString key = ids.join(',') + QLatin1Char('|') + selectedId + QLatin1Char('|') +
                         QString::number(sheet) + QLatin1Char('|') + QString::number(loading_) +
                         QString::number(error_.has_value());
@@ -386,7 +373,7 @@ void SinashScreen::refreshList() {
     if (key == listKey_)
         return;
     listKey_ = key;
-    count_->setText(trk("sin.moduleCount", {{QStringLiteral("n"), shown.size()}}));
+    count_->setText(mwords::text("sin.moduleCount", {{QStringLiteral("n"), shown.size()}}));
     while (QLayoutItem* item = listLayout_->takeAt(0)) {
         if (item->widget())
             item->widget()->deleteLater();
@@ -395,26 +382,29 @@ void SinashScreen::refreshList() {
     if (shown.isEmpty()) {
         QString note;
         if (loading_)
-            note = trk("sin.loading");
+            note = mwords::text("sin.loading");
         else if (!error_ || !modules_.isEmpty())
-            note = modules_.isEmpty() ? trk("mk.noApproved")
-                                      : (category_.isEmpty() ? trk("mk.notFound") : trk("mk.emptyCategory"));
+            note = modules_.isEmpty() ? mwords::text("mk.noApproved")
+                                      : (category_.isEmpty() ? mwords::text("mk.notFound")
+                                                             : mwords::text("mk.emptyCategory"));
         else
-            note = trk("mk.loadFailedShort");
-        auto* label = VP::plainLabel(note, 12, QFont::Normal, kMuted);
+            note = mwords::text("mk.loadFailedShort");
+        auto* label = VP::plainLabel(note, 12, QFont::Normal, mwords::muted);
         label->setObjectName(QStringLiteral("sinash-empty"));
         label->setWordWrap(true);
         label->setAlignment(Qt::AlignCenter);
         listLayout_->addWidget(label);
     } else {
         for (const QJsonObject& m : shown) {
-            const bool selected = !selectedId.isEmpty() && idText(m.value(QLatin1String("id"))) == selectedId;
+            const bool selected =
+                !selectedId.isEmpty() && mwords::idText(m.value(QLatin1String("id"))) == selectedId;
             auto* card = new ModuleListCard(m, selected, [this, m] {
                 controller_->useModule(m);
                 tab_ = 1;
                 applyLayout();
             });
-            card->setObjectName(QStringLiteral("sinash-module-") + idText(m.value(QLatin1String("id"))));
+            card->setObjectName(QStringLiteral("sinash-module-") +
+                                mwords::idText(m.value(QLatin1String("id"))));
             listLayout_->addWidget(card);
         }
     }
